@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every test: the C++ tests under CTest (inside one X server, for the window tests),
+# the front end's tests, and the Windows build's tests under Wine.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+jobs=$(nproc)
+
+echo "== C++ tests"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+
+if [[ -f "$here/ui/package.json" ]]; then
+  echo "== Front-end tests"
+  (cd "$here/ui" && npm test)
+fi
+
+if [[ -x "$here/scripts/test-windows.sh" ]]; then
+  echo "== Windows build under Wine"
+  "$here/scripts/test-windows.sh"
+fi

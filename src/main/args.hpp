@@ -1,0 +1,149 @@
+// Decoding a command's JSON arguments before its body runs. The first input that fails is
+// answered with the argument-error text and nothing of the body runs.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "main/bridge.hpp"
+#include "main/error.hpp"
+
+namespace velmo {
+
+// How one kind of input is read from its JSON value: the cause text on failure.
+// A type with a strict reader of its own specialises this.
+template <class T>
+struct ArgCodec {
+  static std::expected<T, std::string> decode(const Json& j) {
+    try {
+      return j.get<T>();
+    } catch (const Json::exception& e) {
+      return std::unexpected(std::string(e.what()));
+    }
+  }
+};
+
+template <>
+struct ArgCodec<std::filesystem::path> {
+  static std::expected<std::filesystem::path, std::string> decode(const Json& j) {
+    auto text = ArgCodec<std::string>::decode(j);
+    if (!text) return std::unexpected(text.error());
+    return std::filesystem::path(*text);
+  }
+};
+
+template <class T>
+struct ArgCodec<std::vector<T>> {
+  static std::expected<std::vector<T>, std::string> decode(const Json& j) {
+    if (!j.is_array()) {
+      return std::unexpected(fmt::format(
+          "[json.exception.type_error.302] type must be array, but is {}", j.type_name()));
+    }
+    std::vector<T> out;
+    out.reserve(j.size());
+    for (const auto& item : j) {
+      auto v = ArgCodec<T>::decode(item);
+      if (!v) return std::unexpected(v.error());
+      out.push_back(std::move(*v));
+    }
+    return out;
+  }
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {
+  using inner = T;
+};
+
+std::string invalid_args_text(std::string_view key, std::string_view command,
+                              std::string_view cause);
+std::string missing_key_text(std::string_view command, std::string_view key);
+
+// Reads one input by key: a missing key (or null, for an optional input) is none.
+template <class T>
+std::expected<T, std::string> decode_arg(const Invocation& call, std::string_view key) {
+  auto it = call.args.is_object() ? call.args.find(key) : call.args.end();
+  bool missing = it == call.args.end();
+  if constexpr (IsOptional<T>::value) {
+    if (missing || it->is_null()) return T{};
+    auto v = ArgCodec<typename IsOptional<T>::inner>::decode(*it);
+    if (!v) return std::unexpected(invalid_args_text(key, call.name, v.error()));
+    return T{std::move(*v)};
+  } else {
+    if (missing) {
+      return std::unexpected(invalid_args_text(key, call.name, missing_key_text(call.name, key)));
+    }
+    auto v = ArgCodec<T>::decode(*it);
+    if (!v) return std::unexpected(invalid_args_text(key, call.name, v.error()));
+    return v;
+  }
+}
+
+// A body's result as the page receives it: unit as null, errors as their chain text.
+inline Reply to_reply(const Status& r) {
+  if (!r) return std::unexpected(r.error().text());
+  return Json(nullptr);
+}
+template <class T>
+Reply to_reply(const Result<T>& r) {
+  if (!r) return std::unexpected(r.error().text());
+  try {
+    return Json(*r);
+  } catch (const Json::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+inline Reply to_reply(Reply r) { return r; }
+
+// Decodes the inputs named by `keys` in order, then calls body(values...).
+template <class... Ts, class F>
+Reply with_args(const Invocation& call, const std::array<std::string_view, sizeof...(Ts)>& keys,
+                F&& body) {
+  std::tuple<std::optional<Ts>...> values;
+  std::string failure;
+  size_t index = 0;
+  auto take = [&](auto& slot) {
+    using T = typename std::decay_t<decltype(slot)>::value_type;
+    if (!failure.empty()) return;
+    auto v = decode_arg<T>(call, keys[index++]);
+    if (!v) {
+      failure = v.error();
+      return;
+    }
+    slot.emplace(std::move(*v));
+  };
+  std::apply([&](auto&... slot) { (take(slot), ...); }, values);
+  if (!failure.empty()) return std::unexpected(failure);
+  return std::apply([&](auto&... slot) { return to_reply(body(std::move(*slot)...)); }, values);
+}
+
+}  // namespace velmo
+
+namespace velmo {
+
+template <>
+struct ArgCodec<Kind> {
+  static std::expected<Kind, std::string> decode(const Json& j) {
+    if (j.is_string()) {
+      if (auto k = kind_from_json(j.get_ref<const std::string&>())) return *k;
+      return std::unexpected(fmt::format(
+          "unknown variant `{}`, expected one of `play`, `shaders`, `profile`",
+          j.get_ref<const std::string&>()));
+    }
+    return std::unexpected(fmt::format(
+        "[json.exception.type_error.302] type must be string, but is {}", j.type_name()));
+  }
+};
+
+}  // namespace velmo

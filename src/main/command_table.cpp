@@ -1,0 +1,131 @@
+// Every command the page may call: its name, how it runs, which inputs it decodes (in order)
+// and the body it calls. A command's body is found from its name here in one step.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/args.hpp"
+#include "main/bridge.hpp"
+#include "main/hardware_probe.hpp"
+#include "main/windows_helpers.hpp"
+
+namespace velmo {
+namespace {
+
+using Path = std::filesystem::path;
+using OptPath = std::optional<std::filesystem::path>;
+using OptText = std::optional<std::string>;
+using Text = std::string;
+using Changes = std::map<std::string, std::string>;
+// Inputs whose records arrive with their own subsystems are taken as JSON until then.
+using ConfigArg = Json;
+using BenchmarkRequest = Json;
+
+// The answer of a command whose subsystem this build does not have yet.
+Reply not_built(std::string_view name) {
+  return std::unexpected(
+      fmt::format("The launcher cannot do this yet: {} is not part of this build.", name));
+}
+
+template <class... Ts>
+Handler pending(std::array<std::string_view, sizeof...(Ts)> keys) {
+  return [keys](const Invocation& c) {
+    return with_args<Ts...>(c, keys, [&](auto&&...) { return not_built(c.name); });
+  };
+}
+
+Handler no_inputs_pending() {
+  return [](const Invocation& c) { return not_built(c.name); };
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& command_table() {
+  static const std::vector<CommandSpec> table = {
+      // Configuration.
+      {"bootstrap", Mode::sync, no_inputs_pending()},
+      {"check_path", Mode::sync, pending<Text, Path>({"key", "path"})},
+      {"save_config", Mode::sync, pending<ConfigArg>({"config"})},
+      {"load_settings", Mode::sync, pending<Path>({"dataDir"})},
+      {"save_settings", Mode::sync, pending<Path, Changes>({"dataDir", "changes"})},
+
+      // Core operations.
+      {"start_process", Mode::sync,
+       pending<ConfigArg, Kind, Changes, bool>({"config", "kind", "changes", "diagnostic"})},
+      {"stop_process", Mode::sync,
+       [](const Invocation& c) { return to_reply(stop_operation(*c.state.process)); }},
+      {"launcher_stats", Mode::sync, no_inputs_pending()},
+      {"clear_shader_cache", Mode::sync, pending<ConfigArg>({"config"})},
+      {"prepare_status", Mode::async, pending<ConfigArg>({"config"})},
+      {"recommend", Mode::async, pending<ConfigArg, Text>({"config", "action"})},
+      {"fg_tools", Mode::async, pending<ConfigArg>({"config"})},
+
+      // The window and the desktop.
+      {"hardware_info", Mode::sync,
+       [](const Invocation&) -> Reply { return hardware_info_to_json(probe_hardware()); }},
+      {"window_is_foreground", Mode::sync,
+       [](const Invocation& c) { return to_reply(is_window_foreground(c.window)); }},
+      {"open_link", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Text>(c, {"name"}, [](const Text& name) { return open_link(name); });
+       }},
+
+      // PC setup and diagnostics.
+      {"open_logs", Mode::sync, no_inputs_pending()},
+      {"copy_info", Mode::async, pending<ConfigArg, bool>({"config", "diagnostic"})},
+      {"save_logs", Mode::async, pending<ConfigArg, bool>({"config", "diagnostic"})},
+      {"check_game_files", Mode::async, pending<ConfigArg>({"config"})},
+      {"cancel_game_files_check", Mode::sync,
+       [](const Invocation& c) -> Reply {
+         c.state.game_files_cancel->exchange(true);
+         return Json(nullptr);
+       }},
+      {"pc_checks", Mode::async,
+       pending<ConfigArg, Text, Text>({"config", "console", "texture"})},
+      {"pc_fix", Mode::async, pending<ConfigArg, Text>({"config", "id"})},
+
+      // Mods, runtimes and saves.
+      {"import_saves", Mode::sync, pending<Path, Path>({"source", "dataDir"})},
+      {"open_mod_page", Mode::sync, pending<Text>({"id"})},
+      {"find_saves", Mode::async, pending<Path, OptPath, OptPath>({"dataDir", "gameDir", "extra"})},
+      {"current_save", Mode::async, pending<Path>({"dataDir"})},
+      {"mods_status", Mode::async, pending<Path>({"taverinExe"})},
+      {"install_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
+      {"remove_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
+      {"runtime_status", Mode::async, pending<Path>({"taverinExe"})},
+      {"install_runtimes", Mode::async, pending<Path, OptText>({"taverinExe", "id"})},
+      {"import_runtime", Mode::async,
+       pending<Path, Text, std::vector<Path>>({"taverinExe", "id", "files"})},
+      {"remove_runtime", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
+
+      // Benchmark.
+      {"benchmark_history", Mode::sync, no_inputs_pending()},
+      {"stop_benchmark", Mode::sync,
+       [](const Invocation& c) -> Reply {
+         c.state.benchmark->stop.store(1);
+         return Json(nullptr);
+       }},
+      {"start_benchmark", Mode::async, pending<ConfigArg, BenchmarkRequest>({"config", "request"})},
+      {"save_benchmark_report", Mode::async, pending<std::vector<std::uint8_t>>({"png"})},
+
+      // Installation and updates.
+      {"self_install_target", Mode::sync, pending<Path>({"dir"})},
+      {"check_update", Mode::async, no_inputs_pending()},
+      {"install_update", Mode::async, pending<Path>({"taverinExe"})},
+      {"self_install", Mode::async, pending<Path>({"dir"})},
+      {"finish_self_install", Mode::async, no_inputs_pending()},
+      {"create_shortcuts", Mode::async, no_inputs_pending()},
+  };
+  return table;
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  for (const auto& spec : command_table()) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+}  // namespace velmo

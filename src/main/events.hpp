@@ -1,0 +1,28 @@
+// Events to the page: best-effort, never waited for. The window shell implements the sink;
+// tests bring a recording one.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velmo {
+
+class EventSink {
+ public:
+  virtual ~EventSink() = default;
+  // Delivers the named event with its JSON payload to every page of the application.
+  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+};
+
+// The application handle the commands that send events are given.
+struct App {
+  std::shared_ptr<EventSink> sink;
+
+  void emit(std::string_view event, const nlohmann::json& payload) const {
+    if (sink) sink->emit(event, payload);
+  }
+};
+
+}  // namespace velmo

@@ -1,0 +1,95 @@
+// File routines every subsystem shares: atomic replacement, SHA-256 under size caps, and the
+// extraction of one verified ZIP entry. They keep no state and take no locks.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/error.hpp"
+#include "platform/file.hpp"
+#include "runtimes/runtime_file_spec.hpp"
+
+namespace velmo {
+
+// The seam through which the replacement renames and waits, so that tests can make the target
+// "locked" for a while without sleeping real seconds.
+struct ReplaceOps {
+  std::function<platform::FileError(const std::filesystem::path&, const std::filesystem::path&)>
+      rename = platform::rename_replace;
+  std::function<void(std::chrono::milliseconds)> sleep;  // empty: the real sleep
+};
+
+// Replaces the whole file: the target is always either the complete old file or the new one.
+Status write_file_atomically(const std::filesystem::path& target, std::span<const std::byte> bytes,
+                             const ReplaceOps& ops = {});
+Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
+                             const ReplaceOps& ops = {});
+
+// A new file named ".tmp" and six random letters or digits, deleted unless kept.
+class TempFile {
+ public:
+  static Result<TempFile> create_in(const std::filesystem::path& folder);
+  TempFile(TempFile&&) noexcept = default;
+  TempFile& operator=(TempFile&&) noexcept = default;
+  ~TempFile();
+
+  const std::filesystem::path& path() const { return path_; }
+  platform::File& file() { return file_; }
+  // Moves the file into place; afterwards it is no longer deleted.
+  platform::FileError persist(const std::filesystem::path& target);
+  // Keeps the file where it is.
+  void keep() { kept_ = true; }
+
+ private:
+  TempFile() = default;
+  std::filesystem::path path_;
+  platform::File file_;
+  bool kept_ = false;
+};
+
+// A source of bytes: returns the count read (0 at the end) or an error.
+using ByteSource = std::function<Result<size_t>(std::span<std::byte>)>;
+
+// Appends each byte as two lower-case hexadecimal digits.
+void push_hex_lower(std::span<const std::byte> bytes, std::string& out);
+void push_hex_lower(std::span<const unsigned char> bytes, std::string& out);
+
+struct Cancelled {};
+// The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
+Result<std::optional<std::string>> sha256_file_cancellable(const std::filesystem::path& path,
+                                                           const std::atomic<bool>& cancel);
+// The digest of at most `limit` bytes from the source's current position; more is an error
+// "File exceeds the download limit".
+Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit);
+Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit);
+Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit);
+Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit);
+
+inline constexpr std::uint64_t kDefaultEntryCap = 192ull * 1024 * 1024;
+
+// Copies one archive entry into a temporary file in `folder`, checking its size cap, its exact
+// size and its pinned digest. The returned file is flushed to the disk, ready to be renamed.
+Result<TempFile> extract_verified_entry(const ByteSource& entry, const std::filesystem::path& folder,
+                                        const RuntimeFileSpec& rule);
+// The same for an archive the player imported from disk.
+Result<TempFile> extract_verified_imported_entry(const ByteSource& entry,
+                                                 const std::filesystem::path& folder,
+                                                 const RuntimeFileSpec& rule);
+
+// True only for the single component "velmo.exe", in exactly those letters.
+bool is_velmo_exe(const std::filesystem::path& path);
+// Stable sort, paths with more components first.
+void sort_paths_deepest_first(std::vector<std::filesystem::path>& paths);
+
+// The bytes of a file whole, or the system's error.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+}  // namespace velmo

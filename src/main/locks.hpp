@@ -1,0 +1,66 @@
+// A mutex that remembers when a holder failed while holding it, so that later takers can tell
+// the state it guards may be half-changed. A holder that leaves by returning an error releases
+// it clean; only a holder unwinding through an exception poisons it.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+
+namespace velmo {
+
+class PoisonMutex {
+ public:
+  class Guard {
+   public:
+    Guard() = default;
+    Guard(Guard&& o) noexcept : m_(o.m_), exceptions_(o.exceptions_) { o.m_ = nullptr; }
+    Guard& operator=(Guard&& o) noexcept {
+      if (this != &o) {
+        release();
+        m_ = o.m_;
+        exceptions_ = o.exceptions_;
+        o.m_ = nullptr;
+      }
+      return *this;
+    }
+    ~Guard() { release(); }
+    explicit operator bool() const { return m_ != nullptr; }
+
+   private:
+    friend class PoisonMutex;
+    explicit Guard(PoisonMutex* m) : m_(m), exceptions_(std::uncaught_exceptions()) {}
+    void release() {
+      if (!m_) return;
+      if (std::uncaught_exceptions() > exceptions_) m_->poisoned_.store(true);
+      m_->mutex_.unlock();
+      m_ = nullptr;
+    }
+    PoisonMutex* m_ = nullptr;
+    int exceptions_ = 0;
+  };
+
+  // Waits for the mutex. `poisoned` tells whether an earlier holder failed while holding it.
+  Guard lock(bool& poisoned) {
+    mutex_.lock();
+    poisoned = poisoned_.load();
+    return Guard(this);
+  }
+  // Never waits: nothing when the mutex is held by someone else or poisoned.
+  std::optional<Guard> try_lock() {
+    if (!mutex_.try_lock()) return std::nullopt;
+    if (poisoned_.load()) {
+      mutex_.unlock();
+      return std::nullopt;
+    }
+    return Guard(this);
+  }
+  bool poisoned() const { return poisoned_.load(); }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> poisoned_{false};
+};
+
+}  // namespace velmo

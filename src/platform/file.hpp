@@ -1,0 +1,52 @@
+// Files opened by the launcher where it needs more than the standard streams give: a file that
+// must not exist yet (temporary files), a flush to the disk itself, and a rename over a target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace velmo::platform {
+
+// The outcome of a file operation: 0 for success, otherwise the system's error code and text.
+struct FileError {
+  int code = 0;
+  std::string message;
+  explicit operator bool() const { return code != 0; }
+};
+
+class File {
+ public:
+  File();
+  ~File();
+  File(File&&) noexcept;
+  File& operator=(File&&) noexcept;
+
+  // Creates a new file for reading and writing; fails when anything of that name exists.
+  static FileError create_new(const std::filesystem::path& path, File& out);
+  static FileError open_read(const std::filesystem::path& path, File& out);
+
+  bool is_open() const;
+  FileError write_all(std::span<const std::byte> bytes);
+  // Reads up to buffer.size() bytes; 0 at the end of the file.
+  FileError read(std::span<std::byte> buffer, size_t& got);
+  FileError seek_start();
+  // Flushes the system's buffers of this file to the disk.
+  FileError flush_to_disk();
+  void close();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Renames `from` over `to`, replacing an existing target.
+FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// The system's codes that mean "the target is in use right now; try again shortly".
+bool is_transient_lock_error(int code);
+
+}  // namespace velmo::platform
