@@ -1,0 +1,1 @@
+// Browser tests arrive with the frame.

@@ -1,0 +1,2 @@
+import { expect, test } from 'vitest';
+test('placeholder until the stores land', () => { expect(1).toBe(1); });
