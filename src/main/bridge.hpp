@@ -23,7 +23,7 @@
 
 namespace velmo {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // answers keep the key order of their records
 // Success with a JSON value, or failure with one text for the player.
 using Reply = std::expected<Json, std::string>;
 using ReplyFn = std::function<void(Reply)>;
@@ -112,6 +112,9 @@ class Bridge {
   SerialThread commands_;
   BlockingPool pool_;
 };
+
+// Runs one command's handler; a handler that throws gives a failure reply instead.
+Reply run_guarded(const CommandSpec& spec, const Invocation& call);
 
 // The shell's answer to a name that is no command.
 std::string command_not_found_text(std::string_view name);

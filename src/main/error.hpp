@@ -107,13 +107,22 @@ decltype(auto) shown(const A& a) {
 }
 }  // namespace detail
 
-// Context for transform_error: the text is formatted only when the step failed.
-//   read(p).transform_error(in_context(texts::reading, p))
+// A context maker: in_context(texts::reading, path)(error) wraps the error in "Reading <path>".
 template <class... A>
 auto in_context(std::string_view text, A... args) {
   return [text, ... args = std::move(args)](Error e) {
     return std::move(e).context(fmt::format(fmt::runtime(text), detail::shown(args)...));
   };
+}
+
+// The step's result unchanged, or its error wrapped in the context text (formatted only then).
+// (This library's std::expected has no transform_error.)
+//   return with_context(read(p), texts::reading, p);
+template <class T, class... A>
+Result<T> with_context(Result<T> r, std::string_view text, A&&... args) {
+  if (r) return r;
+  return std::unexpected(
+      std::move(r.error()).context(fmt::format(fmt::runtime(text), detail::shown(args)...)));
 }
 
 // The context texts of the launcher's operations, word for word: the front end shows them as

@@ -13,14 +13,14 @@ class EventSink {
  public:
   virtual ~EventSink() = default;
   // Delivers the named event with its JSON payload to every page of the application.
-  virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+  virtual void emit(std::string_view event, const nlohmann::ordered_json& payload) = 0;
 };
 
 // The application handle the commands that send events are given.
 struct App {
   std::shared_ptr<EventSink> sink;
 
-  void emit(std::string_view event, const nlohmann::json& payload) const {
+  void emit(std::string_view event, const nlohmann::ordered_json& payload) const {
     if (sink) sink->emit(event, payload);
   }
 };

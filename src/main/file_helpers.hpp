@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +38,11 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 class TempFile {
  public:
   static Result<TempFile> create_in(const std::filesystem::path& folder);
-  TempFile(TempFile&&) noexcept = default;
-  TempFile& operator=(TempFile&&) noexcept = default;
+  TempFile(TempFile&& o) noexcept
+      : path_(std::move(o.path_)), file_(std::move(o.file_)), kept_(o.kept_) {
+    o.kept_ = true;
+  }
+  TempFile& operator=(TempFile&&) = delete;
   ~TempFile();
 
   const std::filesystem::path& path() const { return path_; }

@@ -45,6 +45,6 @@ std::string four_part_driver_text(std::uint64_t driver_version);
 std::optional<std::uint32_t> nvidia_series(const std::string& name, std::uint32_t device_id);
 std::string os_text(const std::optional<platform::OsVersion>& os);
 
-nlohmann::json hardware_info_to_json(const HardwareInfo& info);
+nlohmann::ordered_json hardware_info_to_json(const HardwareInfo& info);
 
 }  // namespace velmo

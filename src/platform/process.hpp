@@ -25,6 +25,7 @@ struct ChildSpec {
   std::vector<EnvChange> env;  // applied in order over the launcher's environment
   bool pipe_stdin = false;     // otherwise standard input is closed (reads the null device)
   bool capture_output = true;  // standard output and error as pipes; otherwise the null device
+  bool discard_stderr = false;  // with capture_output: standard error to the null device
 };
 
 // How a child ended, in the codes of the Windows build: a child killed by a signal is reported

@@ -1,0 +1,258 @@
+#include "main/file_helpers.hpp"
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <thread>
+
+#include <openssl/evp.h>
+
+namespace velmo {
+namespace fs = std::filesystem;
+
+namespace {
+
+Error file_error(const platform::FileError& e) { return Error::os(e.code, e.message); }
+
+std::string random_suffix() {
+  static constexpr std::string_view chars =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, chars.size() - 1);
+  std::string s;
+  for (int i = 0; i < 6; ++i) s += chars[pick(rng)];
+  return s;
+}
+
+class Sha256 {
+ public:
+  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
+  ~Sha256() { EVP_MD_CTX_free(ctx_); }
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+  void update(std::span<const std::byte> bytes) { EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()); }
+  std::string hex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    EVP_DigestFinal_ex(ctx_, md.data(), &len);
+    std::string out;
+    push_hex_lower(std::span<const unsigned char>(md.data(), len), out);
+    return out;
+  }
+
+ private:
+  EVP_MD_CTX* ctx_;
+};
+
+ByteSource file_source(platform::File& file) {
+  return [&file](std::span<std::byte> buf) -> Result<size_t> {
+    size_t got = 0;
+    if (auto e = file.read(buf, got)) return fail(file_error(e));
+    return got;
+  };
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<TempFile> TempFile::create_in(const fs::path& folder) {
+  // A fresh name each try: an existing file is never opened as the temporary file.
+  for (int attempt = 0;; ++attempt) {
+    TempFile t;
+    t.path_ = folder / (".tmp" + random_suffix());
+    auto e = platform::File::create_new(t.path_, t.file_);
+    if (!e) return t;
+    std::error_code ec;
+    if (attempt >= 100 || !fs::exists(t.path_, ec)) {
+      t.kept_ = true;  // nothing of ours to delete
+      return fail(file_error(e));
+    }
+    t.kept_ = true;
+  }
+}
+
+TempFile::~TempFile() {
+  if (kept_ || path_.empty()) return;
+  file_.close();
+  std::error_code ec;
+  fs::remove(path_, ec);
+}
+
+platform::FileError TempFile::persist(const fs::path& target) {
+  auto e = platform::rename_replace(path_, target);
+  if (!e) kept_ = true;
+  return e;
+}
+
+Status write_file_atomically(const fs::path& target, std::span<const std::byte> bytes,
+                             const ReplaceOps& ops) {
+  fs::path parent = target.parent_path();
+  if (target.empty() || parent.empty() || !target.has_filename()) {
+    return fail("Destination has no parent directory");
+  }
+  std::error_code ec;
+  fs::create_directories(parent, ec);
+  if (ec) return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::creating), display_path(parent))));
+
+  auto temp = TempFile::create_in(parent);
+  if (!temp) return fail(temp.error());
+  if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
+  if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
+  temp->file().close();
+
+  platform::FileError last;
+  for (int attempt = 1; attempt <= 20; ++attempt) {
+    last = ops.rename(temp->path(), target);
+    if (!last) {
+      temp->keep();
+      return {};
+    }
+    if (!platform::is_transient_lock_error(last.code) || attempt == 20) break;
+    if (ops.sleep) {
+      ops.sleep(std::chrono::milliseconds(100));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  return fail(file_error(last).context(fmt::format(fmt::runtime(texts::replacing), display_path(target))));
+}
+
+Status write_file_atomically(const fs::path& target, std::string_view text, const ReplaceOps& ops) {
+  return write_file_atomically(target, std::as_bytes(std::span(text.data(), text.size())), ops);
+}
+
+void push_hex_lower(std::span<const unsigned char> bytes, std::string& out) {
+  static constexpr char digits[] = "0123456789abcdef";
+  out.reserve(out.size() + bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 0xF];
+  }
+}
+
+void push_hex_lower(std::span<const std::byte> bytes, std::string& out) {
+  push_hex_lower(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), out);
+}
+
+Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
+                                                           const std::atomic<bool>& cancel) {
+  platform::File file;
+  if (auto e = platform::File::open_read(path, file)) return fail(file_error(e));
+  std::vector<std::byte> buffer(4 * 1024 * 1024);
+  Sha256 digest;
+  for (;;) {
+    if (cancel.load()) return std::optional<std::string>{};
+    size_t got = 0;
+    if (auto e = file.read(buffer, got)) return fail(file_error(e));
+    if (got == 0) break;
+    digest.update(std::span(buffer.data(), got));
+  }
+  return std::optional<std::string>(digest.hex());
+}
+
+Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit) {
+  std::vector<std::byte> buffer(256 * 1024);
+  Sha256 digest;
+  std::uint64_t total = 0;
+  // At most one byte past the limit is ever read.
+  while (total <= limit) {
+    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), limit + 1 - total);
+    auto got = source(std::span(buffer.data(), static_cast<size_t>(want)));
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    total += *got;
+    if (total > limit) break;
+    digest.update(std::span(buffer.data(), *got));
+  }
+  if (total > limit) return fail("File exceeds the download limit");
+  return digest.hex();
+}
+
+Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit) {
+  auto r = sha256_limited(file_source(file), limit);
+  file.close();
+  return r;
+}
+
+Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit) {
+  return sha256_limited(file_source(file), limit);
+}
+
+Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit) {
+  return sha256_limited(source, limit);
+}
+
+Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path& folder,
+                                        const RuntimeFileSpec& rule) {
+  auto temp = TempFile::create_in(folder);
+  if (!temp) return fail(temp.error());
+  std::uint64_t cap = rule.size ? *rule.size : rule.limit ? *rule.limit : kDefaultEntryCap;
+
+  std::vector<std::byte> buffer(256 * 1024);
+  std::uint64_t copied = 0;
+  while (copied <= cap) {
+    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), cap + 1 - copied);
+    auto got = entry(std::span(buffer.data(), static_cast<size_t>(want)));
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    if (auto e = temp->file().write_all(std::span(buffer.data(), *got))) return fail(file_error(e));
+    copied += *got;
+  }
+  if (copied > cap) return fail(fmt::format("{} exceeds the file size limit", rule.name));
+  if (rule.size && *rule.size != copied) {
+    return fail(fmt::format("Size mismatch for {}. Expected {} bytes, received {}", rule.name,
+                            *rule.size, copied));
+  }
+  if (auto e = temp->file().seek_start()) {
+    return fail(file_error(e).context(display_path(temp->path())));
+  }
+  auto digest = sha256_open_file_limited(temp->file(), cap);
+  if (!digest) return fail(digest.error());
+  if (!equal_ignoring_ascii_case(*digest, rule.sha256)) {
+    return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", rule.name,
+                            rule.sha256, *digest));
+  }
+  if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
+  return temp;
+}
+
+Result<TempFile> extract_verified_imported_entry(const ByteSource& entry, const fs::path& folder,
+                                                 const RuntimeFileSpec& rule) {
+  return extract_verified_entry(entry, folder, rule);
+}
+
+bool is_velmo_exe(const fs::path& path) {
+  auto it = path.begin();
+  if (it == path.end() || *it != "velmo.exe") return false;
+  return ++it == path.end();
+}
+
+void sort_paths_deepest_first(std::vector<fs::path>& paths) {
+  auto depth = [](const fs::path& p) { return std::distance(p.begin(), p.end()); };
+  std::stable_sort(paths.begin(), paths.end(),
+                   [&](const fs::path& a, const fs::path& b) { return depth(a) > depth(b); });
+}
+
+Result<std::string> read_file_bytes(const fs::path& path) {
+  platform::File file;
+  if (auto e = platform::File::open_read(path, file)) return fail(file_error(e));
+  std::string out;
+  std::vector<std::byte> buffer(256 * 1024);
+  for (;;) {
+    size_t got = 0;
+    if (auto e = file.read(buffer, got)) return fail(file_error(e));
+    if (got == 0) break;
+    out.append(reinterpret_cast<const char*>(buffer.data()), got);
+  }
+  return out;
+}
+
+}  // namespace velmo

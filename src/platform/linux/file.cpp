@@ -1,0 +1,101 @@
+#include "platform/file.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo::platform {
+
+struct File::Impl {
+  int fd = -1;
+  ~Impl() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+FileError from_errno(int err) { return FileError{err, std::strerror(err)}; }
+}  // namespace
+
+File::File() = default;
+File::~File() = default;
+File::File(File&&) noexcept = default;
+File& File::operator=(File&&) noexcept = default;
+
+FileError File::create_new(const std::filesystem::path& path, File& out) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return from_errno(errno);
+  out.impl_ = std::make_unique<Impl>();
+  out.impl_->fd = fd;
+  return {};
+}
+
+FileError File::open_read(const std::filesystem::path& path, File& out) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return from_errno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return from_errno(EISDIR);
+  }
+  out.impl_ = std::make_unique<Impl>();
+  out.impl_->fd = fd;
+  return {};
+}
+
+bool File::is_open() const { return impl_ && impl_->fd >= 0; }
+
+FileError File::write_all(std::span<const std::byte> bytes) {
+  if (!is_open()) return from_errno(EBADF);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(impl_->fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  return {};
+}
+
+FileError File::read(std::span<std::byte> buffer, size_t& got) {
+  got = 0;
+  if (!is_open()) return from_errno(EBADF);
+  for (;;) {
+    ssize_t n = ::read(impl_->fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    got = static_cast<size_t>(n);
+    return {};
+  }
+}
+
+FileError File::seek_start() {
+  if (!is_open()) return from_errno(EBADF);
+  if (::lseek(impl_->fd, 0, SEEK_SET) < 0) return from_errno(errno);
+  return {};
+}
+
+FileError File::flush_to_disk() {
+  if (!is_open()) return from_errno(EBADF);
+  if (::fsync(impl_->fd) != 0) return from_errno(errno);
+  return {};
+}
+
+void File::close() { impl_.reset(); }
+
+FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(errno);
+  return {};
+}
+
+// Linux renames over a file that is open elsewhere; only a busy target refuses for a moment.
+bool is_transient_lock_error(int code) { return code == EBUSY || code == ETXTBSY; }
+
+}  // namespace velmo::platform

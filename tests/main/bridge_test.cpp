@@ -1,0 +1,172 @@
+#include "main/bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+
+#include "main/args.hpp"
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Dispatches one call and waits for its one reply.
+struct Harness {
+  Bridge bridge{Launcher::create("/tmp/velmo-bridge-test"), App{}};
+
+  std::optional<Reply> call(const std::string& name, Json args = Json::object()) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    auto future = promise->get_future();
+    auto count = std::make_shared<std::atomic<int>>(0);
+    bool routed = bridge.dispatch(name, std::move(args), nullptr, [promise, count](Reply r) {
+      if (count->fetch_add(1) == 0) promise->set_value(std::move(r));
+    });
+    if (!routed) return std::nullopt;
+    EXPECT_EQ(future.wait_for(10s), std::future_status::ready) << name;
+    bridge.wait_idle();
+    EXPECT_EQ(count->load(), 1) << name << " answered more than once";
+    return future.get();
+  }
+};
+
+TEST(CommandTable, HasTheFortyThreeCommandsWithTheirModes) {
+  const auto& table = command_table();
+  EXPECT_EQ(table.size(), 43u);
+  std::set<std::string_view> names;
+  size_t sync = 0;
+  for (const auto& c : table) {
+    names.insert(c.name);
+    sync += c.mode == Mode::sync;
+    EXPECT_GE(c.name.size(), 6u);
+    EXPECT_LE(c.name.size(), 23u);
+  }
+  EXPECT_EQ(names.size(), 43u);
+  EXPECT_EQ(sync, 19u);
+}
+
+TEST(Bridge, UnknownAndCaseChangedNamesAreNotRouted) {
+  Harness h;
+  EXPECT_FALSE(h.call("nope"));
+  EXPECT_FALSE(h.call("Stop_process"));
+  EXPECT_FALSE(h.call("STOP_BENCHMARK"));
+  EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
+}
+
+TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
+  Harness h;
+  struct Case {
+    std::string name;
+    Json args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"start_process", Json{{"config", Json::object()}, {"changes", Json::object()}, {"diagnostic", false}},
+       "invalid args `kind` for command `start_process`: command start_process missing required key kind"},
+      {"start_process", Json{{"config", Json::object()}, {"kind", "Play"}},
+       "invalid args `kind` for command `start_process`: unknown variant `Play`, expected one of `play`, "
+       "`shaders`, `profile`"},
+      {"open_link", Json{{"name", 5}},
+       "invalid args `name` for command `open_link`: [json.exception.type_error.302] type must be string, "
+       "but is number"},
+      {"check_path", Json{{"key", "gameDir"}},
+       "invalid args `path` for command `check_path`: command check_path missing required key path"},
+      {"import_runtime", Json{{"taverinExe", "/x"}, {"id", "a"}, {"files", Json::array({"a", 1})}},
+       "invalid args `files` for command `import_runtime`: [json.exception.type_error.302] type must be "
+       "string, but is number"},
+  };
+  for (const auto& c : cases) {
+    auto r = h.call(c.name, c.args);
+    ASSERT_TRUE(r) << c.name;
+    ASSERT_FALSE(r->has_value()) << c.name;
+    EXPECT_EQ(r->error(), c.error);
+  }
+}
+
+TEST(Bridge, OptionalInputsMayBeMissingOrNull) {
+  Harness h;
+  // Decoding passes; the body then answers that this build lacks the subsystem.
+  auto r = h.call("find_saves", Json{{"dataDir", "/d"}, {"gameDir", nullptr}});
+  ASSERT_TRUE(r && !r->has_value());
+  EXPECT_EQ(r->error().find("invalid args"), std::string::npos) << r->error();
+  auto r2 = h.call("install_runtimes", Json{{"taverinExe", "/c/taverin.exe"}});
+  ASSERT_TRUE(r2 && !r2->has_value());
+  EXPECT_EQ(r2->error().find("invalid args"), std::string::npos) << r2->error();
+}
+
+TEST(Bridge, FlagCommandsAnswerNullAndSetTheSharedCells) {
+  Harness h;
+  Launcher copy = h.bridge.state();  // a background task's copy sees the same cells
+  auto r = h.call("stop_benchmark");
+  ASSERT_TRUE(r && r->has_value());
+  EXPECT_TRUE(r->value().is_null());
+  EXPECT_EQ(copy.benchmark->stop.load(), 1);
+  auto c = h.call("cancel_game_files_check");
+  ASSERT_TRUE(c && c->has_value());
+  EXPECT_TRUE(copy.game_files_cancel->load());
+  auto s = h.call("stop_process");
+  ASSERT_TRUE(s && s->has_value());
+  EXPECT_TRUE(s->value().is_null());
+}
+
+TEST(Bridge, HardwareInfoAnswersItsSevenKeys) {
+  Harness h;
+  auto r = h.call("hardware_info");
+  ASSERT_TRUE(r && r->has_value());
+  std::vector<std::string> keys;
+  for (auto it = r->value().begin(); it != r->value().end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"gpu", "vendor", "series", "vramBytes", "logicalCores", "os", "driver"}));
+}
+
+TEST(Bridge, SyncCommandsRunInArrivalOrderOffTheCallersThread) {
+  Harness h;
+  std::mutex m;
+  std::vector<int> order;
+  std::set<std::thread::id> threads;
+  std::promise<void> all;
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    h.bridge.dispatch("stop_benchmark", Json::object(), nullptr, [&, i](Reply) {
+      std::lock_guard lock(m);
+      order.push_back(i);
+      threads.insert(std::this_thread::get_id());
+      if (++answered == 50) all.set_value();
+    });
+  }
+  ASSERT_EQ(all.get_future().wait_for(10s), std::future_status::ready);
+  h.bridge.wait_idle();
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(threads.size(), 1u);
+  EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST(BlockingPool, AJobWaitingForAnotherNeverStarvesIt) {
+  // Like a cache clearing that waits for a long job's lock: both must make progress at once.
+  BlockingPool pool;
+  std::promise<void> first_started, second_done;
+  auto second = second_done.get_future().share();
+  std::atomic<bool> ok{false};
+  pool.run([&] {
+    first_started.set_value();
+    ok = second.wait_for(10s) == std::future_status::ready;
+  });
+  first_started.get_future().wait();
+  pool.run([&] { second_done.set_value(); });
+  pool.wait_idle();
+  EXPECT_TRUE(ok);
+}
+
+TEST(Bridge, ABodyThatThrowsIsAFailureReply) {
+  CommandSpec spec{"boom_now", Mode::sync, [](const Invocation&) -> Reply { throw std::runtime_error("disk gone"); }};
+  Launcher state;
+  App app;
+  Json args = Json::object();
+  auto r = run_guarded(spec, Invocation{"boom_now", args, state, app, nullptr});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "The command boom_now failed unexpectedly: disk gone");
+}
+
+}  // namespace
+}  // namespace velmo

@@ -1,0 +1,85 @@
+#include "main/windows_helpers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/registry.hpp"
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+TEST(RegQuery, ParsesReqExeOutput) {
+  const std::string out =
+      "\r\nHKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\GraphicsDrivers\r\n"
+      "    HwSchModeX    REG_DWORD    0x1\r\n"
+      "    HwSchMode    REG_DWORD    0x2\r\n\r\n";
+  struct Case {
+    std::string output, value;
+    std::optional<std::string> data;
+  };
+  const std::vector<Case> cases = {
+      {out, "HwSchMode", "0x2"},
+      {"    HwSchMode\tREG_DWORD\t\t0x2  \n", "HwSchMode", "0x2"},
+      {"    Name    REG_SZ    C:\\Games\\Zerath VI\\taverin.exe\r\n", "Name", "C:\\Games\\Zerath VI\\taverin.exe"},
+      {"    HwSchMode    REG_SZ\r\n", "HwSchMode", std::nullopt},  // empty data
+      {out, "Missing", std::nullopt},
+      {out, "hwschmode", std::nullopt},  // names compare case-sensitively
+      {"", "HwSchMode", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_reg_query_output(c.output, c.value), c.data) << c.value;
+}
+
+TEST(RegQuery, StandInStoreShowsWhatWasWritten) {
+  test::TempDir dir;
+  platform::set_registry_store_folder(dir.path());
+  const std::string key = R"(HKCU\Software\Microsoft\DirectX\UserGpuPreferences)";
+  EXPECT_EQ(reg_query_value(key, "/games/taverin.exe"), std::nullopt);
+  ASSERT_TRUE(platform::registry_set(key, "/games/taverin.exe", "REG_SZ", "GpuPreference=2;"));
+  EXPECT_EQ(reg_query_value(key, "/games/taverin.exe"), "GpuPreference=2;");
+  platform::set_registry_store_folder({});
+}
+
+TEST(RunHiddenCapture, ReturnsStandardOutputOrNothing) {
+  auto out = run_hidden_capture("sh", {"-c", "printf 'caf\\303\\251 \\377'; echo err >&2; exit 4"});
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, "caf\xC3\xA9 \xEF\xBF\xBD");
+  EXPECT_EQ(run_hidden_capture("/no/such/program", {}), std::nullopt);
+}
+
+TEST(OpenLink, OpensKnownNamesOnlyThroughTheDesktopOpener) {
+  test::TempDir dir;
+  test::install_fake("fake_opener", dir.path(), "xdg-open");
+  test::PathPrepend path(dir.path());
+
+  EXPECT_EQ(open_link("Discord").error().text(), "Unknown link");
+  ASSERT_TRUE(open_link("discord"));
+  ASSERT_TRUE(show_in_explorer(dir.path()));
+  auto calls = dir / "calls.txt";
+  for (int i = 0; i < 200 && test::read_text(calls).size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the opener is not waited for
+  }
+  std::string seen;
+  for (int i = 0; i < 200; ++i) {
+    seen = test::read_text(calls);
+    if (std::count(seen.begin(), seen.end(), '\n') == 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(seen.find("https://discord.gg/velmo\n"), std::string::npos) << seen;
+  EXPECT_NE(seen.find(dir.path().string() + "\n"), std::string::npos) << seen;
+  EXPECT_EQ(links().size(), 6u);
+  for (const auto& l : links()) EXPECT_TRUE(l.url.starts_with("https://")) << l.name;
+}
+
+TEST(WindowIsForeground, NoWindowIsAnError) {
+  auto r = is_window_foreground(nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().text().empty());
+}
+
+}  // namespace
+}  // namespace velmo

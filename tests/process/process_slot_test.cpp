@@ -1,0 +1,104 @@
+#include "process/process_slot.hpp"
+
+#include <gtest/gtest.h>
+
+#include "main/launcher_state.hpp"
+
+namespace velmo {
+namespace {
+
+std::unique_ptr<platform::Child> start(const std::vector<std::string>& args, const char* program = "sleep") {
+  platform::ChildSpec spec;
+  spec.program = program;
+  spec.args = args;
+  auto child = std::make_unique<platform::Child>();
+  int code = 0;
+  std::string text;
+  EXPECT_TRUE(platform::Child::spawn(spec, *child, code, text)) << text;
+  return child;
+}
+
+TEST(ProcessSlot, StopWithNothingRunningChangesNothing) {
+  ProcessSlotCell cell;
+  EXPECT_FALSE(operation_running(cell));
+  EXPECT_TRUE(stop_operation(cell));
+  EXPECT_TRUE(stop_operation(cell));
+  auto stop = cell.with([](ProcessSlot& s) { return s.stop; });
+  EXPECT_FALSE(*stop);
+}
+
+TEST(ProcessSlot, RunningFromTheMarkBeforeAnyChildExists) {
+  ProcessSlotCell cell;
+  ASSERT_TRUE(cell.with([](ProcessSlot& s) { s.kind = static_cast<std::uint8_t>(Kind::shaders); }));
+  EXPECT_TRUE(operation_running(cell));
+  // A stop before the core exists only records the request.
+  EXPECT_TRUE(stop_operation(cell));
+  EXPECT_TRUE(*cell.with([](ProcessSlot& s) { return s.stop; }));
+}
+
+TEST(ProcessSlot, StopTerminatesARunningCoreWhichThenReadsExitCodeOne) {
+  ProcessSlotCell cell;
+  auto child = start({"30"});
+  platform::Child* raw = child.get();
+  ASSERT_TRUE(cell.with([&](ProcessSlot& s) {
+    s.kind = static_cast<std::uint8_t>(Kind::play);
+    s.child = std::move(child);
+  }));
+  EXPECT_TRUE(stop_operation(cell));
+  auto status = raw->wait();
+  EXPECT_EQ(status.code, 1u);
+  EXPECT_TRUE(status.terminated_by_launcher);
+  // A second stop while the first is being handled, and one after the core ended, both succeed.
+  EXPECT_TRUE(stop_operation(cell));
+  EXPECT_TRUE(operation_running(cell));  // only the session makes the slot idle
+}
+
+TEST(ProcessSlot, StopAfterTheCoreEndedTerminatesNothing) {
+  ProcessSlotCell cell;
+  auto child = start({"-c", "exit 3"}, "sh");
+  platform::Child* raw = child.get();
+  raw->wait();
+  ASSERT_TRUE(cell.with([&](ProcessSlot& s) {
+    s.kind = static_cast<std::uint8_t>(Kind::play);
+    s.child = std::move(child);
+  }));
+  EXPECT_TRUE(stop_operation(cell));
+  EXPECT_EQ(raw->wait().code, 3u);
+  EXPECT_FALSE(raw->wait().terminated_by_launcher);
+}
+
+TEST(Kind, TextsAndLabels) {
+  EXPECT_EQ(kind_from_json("play"), Kind::play);
+  EXPECT_EQ(kind_from_json("profile"), Kind::profile);
+  EXPECT_FALSE(kind_from_json("Play"));
+  EXPECT_EQ(kind_label(Kind::shaders), "Prepare Shaders");
+  EXPECT_EQ(kind_label(Kind::profile), "NVIDIA Shader Profile");
+  EXPECT_EQ(kind_json(Kind::shaders), "shaders");
+}
+
+TEST(LauncherState, CopiesShareEveryCellAndPoisonRefusesTryLocks) {
+  Launcher a = Launcher::create("/data");
+  Launcher b = a;
+  b.benchmark->running.store(1);
+  EXPECT_EQ(a.benchmark->running.load(), 1);
+  {
+    auto held = a.operation_lock->try_lock();
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(b.operation_lock->try_lock());  // busy: refused at once, never waited for
+  }
+  EXPECT_TRUE(b.operation_lock->try_lock());
+  // A holder that fails by throwing poisons the lock; one that returns an error does not.
+  try {
+    auto g = a.operation_lock->try_lock();
+    throw std::runtime_error("fatal");
+  } catch (const std::exception&) {
+  }
+  EXPECT_TRUE(b.operation_lock->poisoned());
+  EXPECT_FALSE(b.operation_lock->try_lock());
+  bool poisoned = false;
+  auto waited = b.operation_lock->lock(poisoned);  // the cache clearing takes it all the same
+  EXPECT_TRUE(poisoned);
+}
+
+}  // namespace
+}  // namespace velmo
