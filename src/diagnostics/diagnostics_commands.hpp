@@ -1,0 +1,29 @@
+// The command bodies of the support tools and the game-files check.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "main/error.hpp"
+#include "main/events.hpp"
+#include "main/launcher_state.hpp"
+#include "settings/config.hpp"
+
+namespace velmo::diagnostics {
+
+using Json = nlohmann::ordered_json;
+
+// Opens the data folder's `logs` folder for the player.
+Status open_logs(const Launcher& state);
+// The support summary text.
+Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic);
+// Writes the log archive; the record holds `path` and `warning`.
+Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic);
+// Before its long step: try-locks the operation lock, refuses while a core operation runs, sets
+// `game_files_running` by a swap, releases the lock and clears `game_files_cancel`; clears
+// `game_files_running` when it ends. Sends `gamefiles-progress`; the report holds `state`,
+// `total`, `problems`, `bytes`, `checkedAt`.
+Result<Json> check_game_files(const App& app, Launcher state, const Config& config);
+
+}  // namespace velmo::diagnostics

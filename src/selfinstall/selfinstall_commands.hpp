@@ -1,0 +1,26 @@
+// The command bodies of installing the launcher into a folder of the player's choice.
+#pragma once
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "main/error.hpp"
+#include "main/events.hpp"
+#include "main/launcher_state.hpp"
+
+namespace velmo::selfinstall {
+
+using Json = nlohmann::ordered_json;
+
+// The install-target record for a folder the player picked.
+Result<Json> self_install_target(const Launcher& state, const std::filesystem::path& dir);
+// Try-locks the operation lock, sends `selfinstall-progress`, starts the installed copy.
+Status self_install(const App& app, Launcher state, const std::filesystem::path& dir);
+// The finished installation (`installedDir`, `leftover`) or null; fails with "The launcher's
+// folder could not be found" when the running executable's folder is unknown.
+Result<Json> finish_self_install();
+// The written Desktop and menu shortcut paths.
+Result<Json> create_shortcuts();
+
+}  // namespace velmo::selfinstall

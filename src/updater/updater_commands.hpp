@@ -1,0 +1,34 @@
+// The command bodies of the launcher's own updates, and what release traffic needs of the
+// HTTPS helpers.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "main/error.hpp"
+#include "main/events.hpp"
+#include "main/launcher_state.hpp"
+
+namespace velmo::updater {
+
+using Json = nlohmann::ordered_json;
+
+// The update record: `currentVersion`, `latestVersion`, `updateAvailable`, `releaseName`,
+// `releaseUrl`, `notes`, `assetUrl`, `assetSize`, `checksumsUrl`. A failure reads
+// "The update check failed: " and the error chain.
+Result<Json> check_update(Launcher state);
+// Try-locks the operation lock, refuses while a core operation runs, sends `update-progress`;
+// on success the launcher restarts.
+Result<Json> install_update(const App& app, Launcher state, const std::filesystem::path& taverin_exe);
+
+// A minimum byte count over a time window; release downloads read only the window, as their
+// stall time-out (2,048,000 bytes in 20 s for the code-hosting service's archive).
+struct SpeedFloor {
+  std::uint64_t min_bytes = 0;
+  std::chrono::milliseconds window{0};
+};
+
+}  // namespace velmo::updater
