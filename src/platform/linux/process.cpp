@@ -305,26 +305,4 @@ int Child::terminate() {
   return 0;
 }
 
-std::optional<std::string> run_capture(const std::filesystem::path& program,
-                                       const std::vector<std::string>& args) {
-  ChildSpec spec;
-  spec.program = program;
-  spec.args = args;
-  spec.discard_stderr = true;
-  Child child;
-  int code = 0;
-  std::string text;
-  if (!Child::spawn(spec, child, code, text)) return std::nullopt;
-  PipeReader out = child.take_stdout();
-  std::string result;
-  std::byte buffer[65536];
-  for (;;) {
-    auto n = out.read(buffer);
-    if (n <= 0) break;
-    result.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
-  }
-  child.wait();
-  return result;
-}
-
 }  // namespace velmo::platform
