@@ -1,0 +1,53 @@
+// launcher-config.json: reading with corrections, defaults for a launcher without a file,
+// writing through atomic replacement, and the two commands that carry it to the front end.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "main/error.hpp"
+#include "main/file_helpers.hpp"
+#include "main/launcher_state.hpp"
+#include "settings/config.hpp"
+#include "settings/discovery.hpp"
+#include "settings/machine.hpp"
+
+namespace velmo {
+
+inline constexpr std::string_view kConfigFileName = "launcher-config.json";
+
+std::filesystem::path config_path(const std::filesystem::path& folder);
+
+Config make_default_config(const std::filesystem::path& folder, const GameDirSearch& search,
+                           std::optional<std::uint64_t> vram_bytes, const Machine& machine);
+Config default_config(const std::filesystem::path& folder, const Machine& machine);
+Config default_config(const std::filesystem::path& folder);
+
+// Reads, corrects and, when a correction changed something, writes the file back.
+Result<Config> load_config(const std::filesystem::path& folder, const Machine& machine);
+Result<Config> load_config(const std::filesystem::path& folder);
+
+// Validates, then replaces the file whole.
+Status write_config(const Config& config, const std::filesystem::path& folder,
+                    const ReplaceOps& ops = {});
+
+// The self-install state the installation subsystem reports when it cannot look.
+nlohmann::ordered_json self_install_skip_state();
+
+namespace settings {
+
+// Waits for the settings lock of the state; a poisoned lock means a holder failed half-way.
+Result<PoisonMutex::Guard> lock_settings(Launcher& state);
+
+// The answer of `bootstrap`; never an error.
+nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& machine);
+Result<nlohmann::json> bootstrap(Launcher& state);
+Status save_config(Launcher& state, const Config& config);
+
+}  // namespace settings
+
+}  // namespace velmo

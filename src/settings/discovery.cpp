@@ -1,0 +1,163 @@
+#include "settings/discovery.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <system_error>
+
+#include "main/error.hpp"
+#include "settings/text.hpp"
+#include "settings/validation.hpp"
+
+namespace velmo {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> parent_of(const fs::path& p) {
+  fs::path parent = p.parent_path();
+  if (parent.empty() || parent == p) return std::nullopt;
+  return parent;
+}
+
+bool holds_game_exe(const fs::path& folder) { return is_regular_file_at(folder / kGameExe); }
+
+// One breadth-first walk over every root, with one visit counter for all of them.
+// `met` sees every folder taken from a queue before it is tested.
+template <class Met>
+std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
+  std::uint64_t visits = 0;
+  for (const auto& root : s.roots) {
+    std::deque<std::pair<fs::path, std::uint64_t>> queue;
+    queue.emplace_back(root, 0);
+    while (!queue.empty()) {
+      auto [folder, depth] = std::move(queue.front());
+      queue.pop_front();
+      met(folder);
+      if (is_game_folder(s, folder)) return folder;
+      ++visits;
+      if (visits > s.visit_limit || depth > s.depth_limit) continue;
+      std::error_code ec;
+      fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code entry_ec;
+        // Links and junctions are not followed: only a real folder is queued.
+        if (it->symlink_status(entry_ec).type() != fs::file_type::directory || entry_ec) continue;
+        const fs::path& child = it->path();
+        if (is_skipped_folder_name(child.filename())) continue;
+        if (std::find(s.fenced.begin(), s.fenced.end(), child) != s.fenced.end()) continue;
+        queue.emplace_back(child, depth + 1);
+      }
+    }
+    if (visits > s.visit_limit) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_skipped_folder_name(const fs::path& name) {
+  std::string text = settings::ascii_lower(to_valid_utf8(settings::path_text(name)));
+  if (text.starts_with('$') || text.starts_with('.')) return true;
+  static constexpr std::array<std::string_view, 9> names = {
+      "windows",     "appdata",      "recovery",     "perflogs", "msocache",
+      "programdata", "windowsapps",  "node_modules", "system volume information"};
+  return std::find(names.begin(), names.end(), text) != names.end();
+}
+
+GameDirSearch game_search(const Machine& m) {
+  GameDirSearch s;
+  s.entries = m.entries ? m.entries : &game_files_manifest();
+  if (auto v = m.env("TAVERIN_GAME_DIR"); v && !v->empty()) s.env_game_dir = settings::utf8_path(*v);
+  auto skip = m.env("TAVERIN_SKIP_FILE_CHECK");
+  if (skip && !settings::is_valid_utf8(*skip)) skip.reset();
+  s.skip_check = file_check_skipped("", skip);
+
+  if (auto wd = m.working_folder()) s.candidates.push_back(*wd);
+  if (auto exe = m.executable()) {
+    if (auto folder = parent_of(*exe)) {
+      s.candidates.push_back(*folder);
+      if (auto up = parent_of(*folder)) s.candidates.push_back(*up);
+    }
+  }
+
+  if (auto home = m.user_folder()) {
+    for (const char* name : USER_FOLDER_NAMES) s.roots.push_back(*home / settings::utf8_path(name));
+  }
+  DriveRoots drives = m.drives();
+  for (const auto& drive : drives.roots) {
+    for (const char* name : DRIVE_FOLDER_NAMES) s.roots.push_back(drive / name);
+    s.roots.push_back(drive);
+  }
+  s.fenced = std::move(drives.fenced);
+  s.visit_limit = m.visit_limit;
+  s.depth_limit = m.depth_limit;
+  return s;
+}
+
+GameDirSearch game_search() { return game_search(Machine::real()); }
+
+bool is_game_folder(const GameDirSearch& s, const fs::path& folder) {
+  if (!holds_game_exe(folder)) return false;
+  if (s.skip_check) return true;
+  return quick_game_files_problems(folder, s.entries ? *s.entries : game_files_manifest()).empty();
+}
+
+std::optional<fs::path> discover_game_folder(const GameDirSearch& s) {
+  std::optional<fs::path> fallback;
+  auto note = [&](const fs::path& folder) {
+    if (!fallback && holds_game_exe(folder)) fallback = folder;
+  };
+  for (const auto& c : s.candidates) {
+    note(c);
+    if (is_game_folder(s, c)) return c;
+  }
+  if (auto found = walk(s, note)) return found;
+  return fallback;
+}
+
+std::optional<fs::path> rediscover_game_folder(const GameDirSearch& s) {
+  for (const auto& c : s.candidates) {
+    if (is_game_folder(s, c)) return c;
+  }
+  return walk(s, [](const fs::path&) {});
+}
+
+std::optional<fs::path> find_core_exe(const std::optional<fs::path>& launcher_folder,
+                                      const std::optional<fs::path>& working_folder,
+                                      const std::optional<fs::path>& game_folder) {
+  for (const auto* base : {&launcher_folder, &working_folder, &game_folder}) {
+    if (!*base || (*base)->empty()) continue;
+    for (fs::path candidate : {**base / "taverin.exe", **base / "bin" / "taverin.exe"}) {
+      if (is_regular_file_at(candidate) && !is_launcher_exe(candidate)) return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+bool holds_title_folder(const fs::path& folder) {
+  return is_absolute_path(settings::path_text(folder)) && is_folder_at(folder / kTitleFolder);
+}
+
+bool holds_title_data(const fs::path& folder) {
+  return is_absolute_path(settings::path_text(folder)) &&
+         is_folder_at(folder / "data" / kTitleFolder);
+}
+
+std::optional<fs::path> find_data_dir(const std::optional<fs::path>& launcher_folder) {
+  if (!launcher_folder) return std::nullopt;
+  if (auto up = parent_of(*launcher_folder); up && holds_title_folder(*up / "data")) {
+    return *up / "data";
+  }
+  if (holds_title_folder(*launcher_folder / "data")) return *launcher_folder / "data";
+  return std::nullopt;
+}
+
+std::optional<fs::path> find_cache_base(const std::optional<fs::path>& launcher_folder) {
+  if (!launcher_folder) return std::nullopt;
+  if (auto up = parent_of(*launcher_folder); up && holds_title_data(*up)) return *up;
+  if (holds_title_data(*launcher_folder)) return *launcher_folder;
+  return std::nullopt;
+}
+
+}  // namespace velmo

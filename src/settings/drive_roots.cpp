@@ -1,0 +1,88 @@
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "settings/machine.hpp"
+#include "settings/text.hpp"
+#include "settings/validation.hpp"
+
+namespace velmo {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Octal escapes of mountinfo ("\040" for a space).
+std::string unescape(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() &&
+        std::all_of(s.begin() + i + 1, s.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+      out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool under(std::string_view path, std::string_view top) {
+  return path == top || (path.starts_with(top) && path.size() > top.size() && path[top.size()] == '/');
+}
+
+// Pseudo, package-image and network file systems: no game lives there as a local drive.
+constexpr std::array<std::string_view, 32> kNotLocal = {
+    "proc",     "sysfs",      "devtmpfs", "devpts",   "tmpfs",      "cgroup",    "cgroup2",
+    "securityfs", "pstore",   "efivarfs", "bpf",      "debugfs",    "tracefs",   "mqueue",
+    "hugetlbfs", "configfs",  "fusectl",  "autofs",   "binfmt_misc", "rpc_pipefs", "nsfs",
+    "ramfs",    "squashfs",   "nfs",      "nfs4",     "cifs",       "smb3",      "smbfs",
+    "fuse.sshfs", "afs",      "ceph",     "selinuxfs"};
+
+constexpr std::array<std::string_view, 4> kSystemTrees = {"/proc", "/sys", "/dev", "/run"};
+
+}  // namespace
+
+DriveRoots drive_roots_from_mountinfo(std::string_view text) {
+  DriveRoots out;
+  for (auto line : settings::split_lines(text)) {
+    std::istringstream in{std::string(line)};
+    std::vector<std::string> fields;
+    for (std::string f; in >> f;) fields.push_back(f);
+    auto dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end()) continue;
+    std::string mount = unescape(fields[4]);
+    const std::string& type = *(dash + 1);
+    bool system = std::any_of(kSystemTrees.begin(), kSystemTrees.end(),
+                              [&](std::string_view top) { return under(mount, top); });
+    bool local = std::find(kNotLocal.begin(), kNotLocal.end(), type) == kNotLocal.end();
+    auto& list = system || !local ? out.fenced : out.roots;
+    if (std::find(list.begin(), list.end(), fs::path(mount)) == list.end()) list.emplace_back(mount);
+  }
+  for (auto top : kSystemTrees) {
+    if (std::find(out.fenced.begin(), out.fenced.end(), fs::path(top)) == out.fenced.end()) {
+      out.fenced.emplace_back(top);
+    }
+  }
+  return out;
+}
+
+DriveRoots local_drive_roots() {
+  DriveRoots out;
+#ifdef _WIN32
+  for (char letter = 'C'; letter <= 'Z'; ++letter) {
+    std::string root = std::string(1, letter) + ":\\";
+    if (is_folder_at(root)) out.roots.emplace_back(root);
+  }
+#else
+  std::ifstream in("/proc/self/mountinfo", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  out = drive_roots_from_mountinfo(text.str());
+  std::erase_if(out.roots, [](const fs::path& p) { return !is_folder_at(p); });
+#endif
+  return out;
+}
+
+}  // namespace velmo

@@ -1,0 +1,172 @@
+#include "settings/text.hpp"
+
+#include <cstdint>
+#include <system_error>
+
+namespace velmo::settings {
+
+bool is_valid_utf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    std::uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view trim_ascii(std::string_view text) {
+  constexpr std::string_view ws = " \t\r\n\v\f";
+  auto first = text.find_first_not_of(ws);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(ws);
+  return text.substr(first, last - first + 1);
+}
+
+namespace {
+
+bool is_white_space(std::uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+         cp == 0x205F || cp == 0x3000;
+}
+
+// Decodes the code point that starts at `i`; `len` gets its byte count (1 for a stray byte).
+std::uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
+  auto c = static_cast<unsigned char>(s[i]);
+  size_t want = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+  if (want == 1 || i + want > s.size()) {
+    len = 1;
+    return c;
+  }
+  std::uint32_t cp = c & (0x7F >> want);
+  for (size_t k = 1; k < want; ++k) {
+    auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      len = 1;
+      return c;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  len = want;
+  return cp;
+}
+
+}  // namespace
+
+std::string_view trim_unicode(std::string_view s) {
+  // Forward scan: the end of the last code point that is not white space.
+  size_t first = std::string_view::npos, last_end = 0;
+  for (size_t i = 0; i < s.size();) {
+    size_t len = 1;
+    std::uint32_t cp = decode_at(s, i, len);
+    if (!is_white_space(cp)) {
+      if (first == std::string_view::npos) first = i;
+      last_end = i + len;
+    }
+    i += len;
+  }
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, last_end - first);
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line =
+        nl == std::string_view::npos ? text.substr(pos) : text.substr(pos, nl - pos);
+    if (nl != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+std::filesystem::path utf8_path(std::string_view text) {
+#ifdef _WIN32
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+#else
+  return std::filesystem::path(std::string(text));
+#endif
+}
+
+std::string path_text(const std::filesystem::path& path) {
+#ifdef _WIN32
+  auto u8 = path.u8string();
+  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
+#else
+  return path.string();
+#endif
+}
+
+std::string_view extension_of(std::string_view p) {
+  auto sep = p.find_last_of("/\\");
+  std::string_view name = sep == std::string_view::npos ? p : p.substr(sep + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return name.substr(dot + 1);
+}
+
+bool is_not_found(const Error& e) {
+  auto code = e.find_os_code();
+  if (!code) return false;
+#ifdef _WIN32
+  return *code == 2 || *code == 3;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+#else
+  return std::error_code(*code, std::generic_category()) == std::errc::no_such_file_or_directory;
+#endif
+}
+
+}  // namespace velmo::settings

@@ -1,0 +1,39 @@
+// Small text and path rules the configuration code shares.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "main/error.hpp"
+
+namespace velmo::settings {
+
+bool is_valid_utf8(std::string_view text);
+
+// ASCII-only case folding, as the settings files and the JSON keys are compared.
+std::string ascii_lower(std::string_view text);
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+
+// Trims the ASCII white space of the INI files (space, tab, CR, LF, VT, FF).
+std::string_view trim_ascii(std::string_view text);
+// Trims the Unicode White_Space set from both ends of a UTF-8 text.
+std::string_view trim_unicode(std::string_view text);
+
+// Lines of a text: each ends at "\n" and loses a "\r" right before it; a last line without
+// "\n" counts, a final "\n" gives no empty last line.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// Paths in the configuration are UTF-8 text; these convert without the system's code page.
+std::filesystem::path utf8_path(std::string_view text);
+// The path as UTF-8 text; on systems with byte paths the bytes as they are (possibly invalid).
+std::string path_text(const std::filesystem::path& path);
+
+// The extension after the last "." of the final name, unless that dot starts the name.
+std::string_view extension_of(std::string_view path_text);
+
+// True when the failed step found no such file or folder.
+bool is_not_found(const Error& e);
+
+}  // namespace velmo::settings
