@@ -10,6 +10,7 @@
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
+#include "settings/commands.hpp"
 #include "process/process_commands.hpp"
 
 namespace velmo {
@@ -21,7 +22,7 @@ using OptText = std::optional<std::string>;
 using Text = std::string;
 using Changes = std::map<std::string, std::string>;
 // Inputs whose records arrive with their own subsystems are taken as JSON until then.
-using ConfigArg = Json;
+using ConfigArg = Config;
 using BenchmarkRequest = Json;
 
 // The answer of a command whose subsystem this build does not have yet.
@@ -46,11 +47,28 @@ Handler no_inputs_pending() {
 const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = {
       // Configuration.
-      {"bootstrap", Mode::sync, no_inputs_pending()},
-      {"check_path", Mode::sync, pending<Text, Path>({"key", "path"})},
-      {"save_config", Mode::sync, pending<ConfigArg>({"config"})},
-      {"load_settings", Mode::sync, pending<Path>({"dataDir"})},
-      {"save_settings", Mode::sync, pending<Path, Changes>({"dataDir", "changes"})},
+      {"bootstrap", Mode::sync,
+       [](const Invocation& c) { return to_reply(settings::bootstrap(c.state)); }},
+      {"check_path", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Text, Path>(c, {"key", "path"}, settings::check_path);
+       }},
+      {"save_config", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Config>(c, {"config"},
+                                  [&](Config v) { return settings::save_config(c.state, v); });
+       }},
+      {"load_settings", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"dataDir"},
+                                [&](Path d) { return settings::load_settings(c.state, d); });
+       }},
+      {"save_settings", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Path, Changes>(c, {"dataDir", "changes"}, [&](Path d, Changes ch) {
+           return settings::save_settings(c.state, d, ch);
+         });
+       }},
 
       // Core operations.
       {"start_process", Mode::sync,
