@@ -1,0 +1,33 @@
+#include "main/app_context.hpp"
+
+namespace velmo {
+
+AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
+  AppContext ctx;
+  ctx.product_name = "Velmo";
+  ctx.version = "2.1.4";
+  ctx.identifier = "app.velmo.launcher";
+  ctx.package_name = "taverin-launcher";
+  ctx.windows.push_back(WindowDef{
+      .label = "main",
+      .title = "Velmo",
+      .page = "index.html",
+      .width = 1040,
+      .height = 700,
+      .min_width = 820,
+      .min_height = 560,
+      .centered = true,
+      .resizable = true,
+      .decorations = false,
+      .background = {12, 11, 10},
+  });
+  ctx.content_security_policy =
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
+  // The bundle's digest is computed by the build once script hashing lands; until then the
+  // page's scripts are allowed by 'self' alone.
+  ctx.script_hash_sources = {};
+  ctx.assets = assets;
+  return ctx;
+}
+
+}  // namespace velmo

@@ -1,0 +1,99 @@
+#include "main/asset_server.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+const EmbeddedAsset* lookup(std::span<const EmbeddedAsset> assets, std::string_view key) {
+  auto it = std::find_if(assets.begin(), assets.end(),
+                         [&](const EmbeddedAsset& a) { return a.path == key; });
+  return it != assets.end() ? &*it : nullptr;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> split_words(std::string_view s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    size_t j = i;
+    while (j < s.size() && s[j] != ' ') ++j;
+    if (j > i) out.emplace_back(s.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view path) {
+  std::string key(path);
+  if (!key.empty() && key.back() == '/') key.pop_back();
+  if (!key.empty() && key.front() != '/') key.insert(key.begin(), '/');
+  if (key.empty()) key = "/index.html";
+  for (const std::string& candidate : {key, key + ".html", key + "/index.html"}) {
+    if (const auto* a = lookup(assets, candidate)) return a;
+  }
+  return lookup(assets, "/index.html");
+}
+
+std::string page_policy(std::string_view configured, std::span<const std::string> script_hashes) {
+  std::vector<std::vector<std::string>> directives;  // each: name, then its sources
+  size_t start = 0;
+  while (start <= configured.size()) {
+    size_t end = configured.find(';', start);
+    if (end == std::string_view::npos) end = configured.size();
+    auto words = split_words(trim(configured.substr(start, end - start)));
+    if (!words.empty()) directives.push_back(std::move(words));
+    start = end + 1;
+  }
+  auto script = std::find_if(directives.begin(), directives.end(),
+                             [](const auto& d) { return d.front() == "script-src"; });
+  if (script == directives.end()) {
+    directives.push_back({"script-src"});
+    script = directives.end() - 1;
+  }
+  if (std::find(script->begin() + 1, script->end(), "'self'") == script->end()) {
+    script->push_back("'self'");
+  }
+  for (const auto& hash : script_hashes) script->push_back(hash);
+
+  std::string out;
+  for (const auto& d : directives) {
+    if (!out.empty()) out += "; ";
+    for (size_t i = 0; i < d.size(); ++i) {
+      if (i) out += ' ';
+      out += d[i];
+    }
+  }
+  return out;
+}
+
+AssetResponse serve_asset(const AppContext& ctx, std::string_view path) {
+  AssetResponse r;
+  r.asset = find_asset(ctx.assets, path);
+  if (r.asset && r.asset->content_type == "text/html") {
+    r.content_security_policy = page_policy(ctx.content_security_policy, ctx.script_hash_sources);
+  }
+  return r;
+}
+
+bool is_app_page(std::string_view uri) {
+  constexpr std::string_view origin = "velmo://app";
+  if (uri.size() < origin.size()) return false;
+  for (size_t i = 0; i < origin.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != origin[i]) return false;
+  }
+  // The origin must end here: "velmo://app.example/" or "velmo://app@host/" are other hosts.
+  return uri.size() == origin.size() || uri[origin.size()] == '/';
+}
+
+}  // namespace velmo

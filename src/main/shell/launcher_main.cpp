@@ -1,0 +1,74 @@
+#include "main/shell/launcher_main.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "main/app_context.hpp"
+#include "main/shell/shell.hpp"
+#include "platform/dll_search.hpp"
+#include "platform/environment.hpp"
+
+namespace velmo {
+namespace {
+
+constexpr std::size_t kStartupStack = 8 * 1024 * 1024;
+
+struct ContextBuild {
+  AppContext ctx;
+  std::optional<std::string> panic;
+};
+
+void build_context(void* data) {
+  auto* build = static_cast<ContextBuild*>(data);
+  try {
+    build->ctx = build_app_context(embedded_assets());
+  } catch (const std::exception& e) {
+    build->panic = e.what();
+  } catch (...) {
+    build->panic = "unknown failure";
+  }
+}
+
+}  // namespace
+
+int launcher_main(int argc, char** argv) {
+  if (auto refused = platform::restrict_dll_search()) {
+    fmt::print(stderr, "could not limit the DLL search to System32: {}\n", *refused);
+  }
+  shell::ShellOptions options;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    fmt::print(stderr, "TAVERIN Launcher failed to start: the display cannot be opened\n");
+    return 1;
+  }
+
+  ContextBuild build;
+  if (!platform::run_on_thread_with_stack(kStartupStack, &build_context, &build)) {
+    fmt::print(stderr, "unable to create thread with 8MiB stack\n");
+    std::abort();
+  }
+  if (build.panic) {
+    fmt::print(stderr, "the generated application context panicked during creation: {}\n",
+               *build.panic);
+    return 101;
+  }
+
+  // Lives to the end of the process: command bodies still running when the window closes may
+  // hold on to its state.
+  auto* app = new shell::Shell(build.ctx, options);
+  if (auto setup = app->setup(); !setup) {
+    fmt::print(stderr, "TAVERIN Launcher failed to start: {}\n", setup.error().text());
+    return 1;
+  }
+  app->run();
+  return 0;
+}
+
+}  // namespace velmo

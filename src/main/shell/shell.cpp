@@ -1,0 +1,608 @@
+#include "main/shell/shell.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "main/asset_server.hpp"
+#include "main/bridge.hpp"
+#include "main/shell/gtk_queue.hpp"
+#include "main/shell/page_script.hpp"
+#include "main/startup.hpp"
+#include "main/window_size.hpp"
+
+namespace velmo::shell {
+namespace {
+
+constexpr const char* kScheme = "velmo";
+constexpr const char* kStartUri = "velmo://app/index.html";
+
+// Where a press on the page happened, for a move that the page asks for right after it.
+struct Press {
+  guint button = 0;
+  double x_root = 0, y_root = 0;
+  guint32 time = 0;
+};
+
+struct WindowState {
+  int width = -1, height = -1;
+  bool maximized = false, minimized = false;
+  bool operator==(const WindowState&) const = default;
+};
+
+// Events to the page. Senders may be on any thread; the page is reached on the GTK thread.
+class PageSink : public EventSink {
+ public:
+  explicit PageSink(std::shared_ptr<GtkQueue> queue) : queue_(std::move(queue)) {}
+
+  void attach(WebKitWebView* view) { view_ = view; }
+
+  void emit(std::string_view event, const Json& payload) override {
+    std::string script = dispatch_script(event, payload);
+    queue_->post([this, script = std::move(script)] { deliver(script); });
+  }
+
+  // On the GTK thread.
+  void emit_now(std::string_view event, const Json& payload) {
+    deliver(dispatch_script(event, payload));
+  }
+
+ private:
+  static std::string dispatch_script(std::string_view event, const Json& payload) {
+    // Both parts as JSON with every non-ASCII character escaped: a valid script literal
+    // whatever the texts hold.
+    auto json = [](const Json& j) {
+      return j.dump(-1, ' ', true, Json::error_handler_t::replace);
+    };
+    return fmt::format("window.velmoShell && window.velmoShell.__dispatch({}, {});",
+                       json(Json(std::string(event))), json(payload));
+  }
+
+  void deliver(const std::string& script) {
+    if (view_ == nullptr || !is_app_page(webkit_web_view_get_uri(view_))) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+
+  std::shared_ptr<GtkQueue> queue_;
+  WebKitWebView* view_ = nullptr;  // lives as long as the process
+};
+
+// One pending answer to the page.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(const PendingReply&) = delete;
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+
+  // On the GTK thread, once.
+  void send(const Reply& answer) {
+    Json envelope = Json::object();
+    envelope["ok"] = answer.has_value();
+    if (answer) {
+      envelope["value"] = *answer;
+    } else {
+      envelope["error"] = answer.error();
+    }
+    std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+using ReplyPtr = std::shared_ptr<PendingReply>;
+
+std::string text_arg(const Json& args, const char* key) {
+  auto it = args.find(key);
+  return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+struct Shell::Impl {
+  const AppContext& ctx;
+  ShellOptions options;
+  std::shared_ptr<GtkQueue> queue = GtkQueue::create();
+  std::shared_ptr<PageSink> sink = std::make_shared<PageSink>(queue);
+  std::unique_ptr<Bridge> bridge;
+
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::optional<Press> last_press;
+  WindowState last_state;
+  bool last_focused = false;
+
+  Impl(const AppContext& c, ShellOptions o) : ctx(c), options(o) {}
+
+  // ---- Setup
+
+  Status setup() {
+    remove_update_leftovers();
+    auto state = prepare_state(probe_data_folder_facts());
+    if (!state) return fail(state.error());
+    std::filesystem::path webview = webview_data_folder(state->data_folder);
+    bridge = std::make_unique<Bridge>(std::move(*state), App{sink});
+
+    if (ctx.windows.empty()) return fail("The application has no main window");
+    const WindowDef& def = ctx.windows.front();
+    create_web_context(webview);
+    create_window(def);
+
+    if (auto monitor = platform::current_monitor(window)) {
+      PixelSize size = to_whole_units(main_window_size(*monitor));
+      gtk_window_resize(window, size.width, size.height);
+    }
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_widget_show_all(GTK_WIDGET(window));
+    webkit_web_view_load_uri(view, kStartUri);
+    return {};
+  }
+
+  void create_web_context(const std::filesystem::path& webview) {
+    std::string data = webview.string();
+    std::string cache = (webview / "cache").string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+    web_context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);
+    // Module scripts and fonts load in CORS mode; a secure scheme may use every page API.
+    webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+    webkit_web_context_register_uri_scheme(web_context, kScheme, &Impl::on_scheme_request, this,
+                                           nullptr);
+
+    if (options.automation) {
+      webkit_web_context_set_automation_allowed(web_context, TRUE);
+      g_signal_connect(web_context, "automation-started", G_CALLBACK(&Impl::on_automation), this);
+    }
+
+    content = webkit_user_content_manager_new();
+    const char* allow[] = {"velmo://app/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        kPageScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+        allow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, "script-message-with-reply-received::velmo",
+                     G_CALLBACK(&Impl::on_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmo",
+                                                                           nullptr);
+  }
+
+  void create_window(const WindowDef& def) {
+    window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window, def.title.c_str());
+    gtk_window_set_default_size(window, def.width, def.height);
+    gtk_window_set_decorated(window, def.decorations);
+    gtk_window_set_resizable(window, def.resizable);
+    GdkGeometry geometry{};
+    geometry.min_width = def.min_width;
+    geometry.min_height = def.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+
+    GdkRGBA background{def.background.r / 255.0, def.background.g / 255.0,
+                       def.background.b / 255.0, 1.0};
+    GtkCssProvider* css = gtk_css_provider_new();
+    std::string rule = fmt::format("window {{ background-color: #{:02x}{:02x}{:02x}; }}",
+                                   def.background.r, def.background.g, def.background.b);
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                   GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                        "user-content-manager", content,
+                                        "is-controlled-by-automation", options.automation ? TRUE : FALSE,
+                                        nullptr));
+    webkit_web_view_set_background_color(view, &background);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    sink->attach(view);
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(&Impl::on_create), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(&Impl::on_press), this);
+    g_signal_connect(view, "close", G_CALLBACK(&Impl::on_view_close), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(&Impl::on_delete), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(&Impl::on_destroy), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(&Impl::on_configure), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
+    g_signal_connect(window, "notify::is-active", G_CALLBACK(&Impl::on_active), this);
+
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  }
+
+  // ---- The scheme
+
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    if (!is_app_page(uri)) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not a launcher page");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    AssetResponse found = serve_asset(self->ctx, webkit_uri_scheme_request_get_path(request));
+    if (found.asset == nullptr) {
+      GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page is missing");
+      webkit_uri_scheme_request_finish_error(request, error);
+      g_error_free(error);
+      return;
+    }
+    // The bytes are part of the executable: the stream reads them in place.
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        found.asset->bytes.data(), static_cast<gssize>(found.asset->bytes.size()), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(
+        stream, static_cast<gint64>(found.asset->bytes.size()));
+    std::string type(found.asset->content_type);
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    if (found.content_security_policy) {
+      soup_message_headers_append(headers, "Content-Security-Policy",
+                                  found.content_security_policy->c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+  }
+
+  // ---- Navigation
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    // Outside pages never load here: the page opens them in the browser through `open_link`.
+    if (is_app_page(uri)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // no second window
+  }
+
+  // ---- Automation
+
+  static void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, self->ctx.product_name.c_str());
+    webkit_application_info_set_version(info, 2, 1, 4);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(&Impl::on_automation_view), self);
+  }
+
+  static WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
+    return static_cast<Impl*>(data)->view;
+  }
+
+  // ---- Messages from the page
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    // Only our own pages may reach the launcher.
+    if (!is_app_page(webkit_web_view_get_uri(self->view))) {
+      pending->send(std::unexpected(std::string("This page may not call the launcher")));
+      return TRUE;
+    }
+    Json message;
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      message = Json::parse(text, nullptr, false);
+      g_free(text);
+    }
+    if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
+      pending->send(std::unexpected(std::string("The launcher could not read this request")));
+      return TRUE;
+    }
+    std::string kind = text_arg(message, "kind");
+    std::string name = message["name"].get<std::string>();
+    Json args = message.contains("args") ? message["args"] : Json::object();
+    if (kind == "command") {
+      self->command(std::move(name), std::move(args), pending);
+    } else if (kind == "shell") {
+      self->shell_operation(name, args, pending);
+    } else {
+      pending->send(std::unexpected(std::string("The launcher could not read this request")));
+    }
+    return TRUE;
+  }
+
+  void command(std::string name, Json args, const ReplyPtr& pending) {
+    std::string shown = name;
+    auto queue_ref = queue;
+    bool routed = bridge->dispatch(std::move(name), std::move(args), window,
+                                   [queue_ref, pending](Reply answer) {
+                                     queue_ref->post([pending, answer = std::move(answer)] {
+                                       pending->send(answer);
+                                     });
+                                   });
+    if (!routed) pending->send(std::unexpected(command_not_found_text(shown)));
+  }
+
+  // ---- The shell's own operations
+
+  void shell_operation(const std::string& name, const Json& args, const ReplyPtr& pending) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    if (name == "window.minimize") {
+      gtk_window_iconify(window);
+      pending->send(Json(nullptr));
+    } else if (name == "window.toggleMaximize") {
+      if (state & GDK_WINDOW_STATE_MAXIMIZED) {
+        gtk_window_unmaximize(window);
+      } else {
+        gtk_window_maximize(window);
+      }
+      pending->send(Json(nullptr));
+    } else if (name == "window.close") {
+      pending->send(Json(nullptr));
+      gtk_window_close(window);
+    } else if (name == "window.startDragging") {
+      start_dragging();
+      pending->send(Json(nullptr));
+    } else if (name == "window.isMaximized") {
+      pending->send(Json((state & GDK_WINDOW_STATE_MAXIMIZED) != 0));
+    } else if (name == "window.isMinimized") {
+      pending->send(Json((state & GDK_WINDOW_STATE_ICONIFIED) != 0));
+    } else if (name == "window.isFocused") {
+      pending->send(Json(gtk_window_is_active(window) != FALSE));
+    } else if (name == "dialog.open") {
+      open_dialog(args, pending);
+    } else if (name == "dialog.alert") {
+      message_box(text_arg(args, "text"), false, nullptr);
+      pending->send(Json(nullptr));  // the page does not wait for the player
+    } else if (name == "dialog.confirm") {
+      message_box(text_arg(args, "text"), true, pending);
+    } else {
+      pending->send(std::unexpected(fmt::format("Unknown window operation {}", name)));
+    }
+  }
+
+  void start_dragging() {
+    if (last_press) {
+      gtk_window_begin_move_drag(window, static_cast<gint>(last_press->button),
+                                 static_cast<gint>(last_press->x_root),
+                                 static_cast<gint>(last_press->y_root), last_press->time);
+      return;
+    }
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (pointer == nullptr) return;
+    gint x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
+  }
+
+  struct DialogRun {
+    ReplyPtr pending;
+    bool multiple = false;
+  };
+
+  void open_dialog(const Json& options, const ReplyPtr& pending) {
+    if (!options.is_object()) {
+      pending->send(std::unexpected(std::string("The dialog's options must be an object")));
+      return;
+    }
+    bool directory = false, multiple = false;
+    std::string title, default_path;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    try {
+      directory = options.value("directory", false);
+      multiple = options.value("multiple", false);
+      title = options.value("title", std::string());
+      default_path = options.value("defaultPath", std::string());
+      if (options.contains("filters") && !options["filters"].is_null()) {
+        for (const auto& f : options["filters"]) {
+          filters.emplace_back(f.at("name").get<std::string>(),
+                               f.at("extensions").get<std::vector<std::string>>());
+        }
+      }
+    } catch (const Json::exception& e) {
+      pending->send(std::unexpected(fmt::format("Invalid dialog options: {}", e.what())));
+      return;
+    }
+
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        title.empty() ? nullptr : title.c_str(), window,
+        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
+        nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    if (!default_path.empty()) {
+      std::error_code ec;
+      if (std::filesystem::is_directory(default_path, ec)) {
+        gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
+      } else if (std::filesystem::exists(default_path, ec)) {
+        gtk_file_chooser_set_filename(chooser, default_path.c_str());
+      }
+    }
+    for (const auto& [filter_name, extensions] : filters) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, filter_name.c_str());
+      for (const auto& ext : extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+      gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+    }
+    auto* run = new DialogRun{pending, multiple};
+    g_signal_connect(dialog, "response", G_CALLBACK(&Impl::on_dialog_response), run);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  // Extensions match whatever their case, as they do on Windows.
+  static std::string any_case_pattern(const std::string& ext) {
+    std::string pattern = "*.";
+    for (unsigned char c : ext) {
+      if (g_ascii_isalpha(c)) {
+        pattern += '[';
+        pattern += static_cast<char>(g_ascii_tolower(c));
+        pattern += static_cast<char>(g_ascii_toupper(c));
+        pattern += ']';
+      } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+        pattern += '[';
+        pattern += static_cast<char>(c);
+        pattern += ']';
+      } else {
+        pattern += static_cast<char>(c);
+      }
+    }
+    return pattern;
+  }
+
+  static void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<DialogRun> run(static_cast<DialogRun*>(data));
+    Json answer(nullptr);
+    if (response == GTK_RESPONSE_ACCEPT) {
+      GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+      Json list = Json::array();
+      for (GSList* it = names; it != nullptr; it = it->next) {
+        list.push_back(std::string(static_cast<char*>(it->data)));
+      }
+      g_slist_free_full(names, g_free);
+      if (run->multiple) {
+        answer = std::move(list);
+      } else if (!list.empty()) {
+        answer = list.front();
+      }
+    }
+    run->pending->send(answer);
+    g_object_unref(dialog);
+  }
+
+  struct MessageRun {
+    ReplyPtr pending;  // none for an alert
+  };
+
+  void message_box(const std::string& text, bool confirm, const ReplyPtr& pending) {
+    GtkWidget* box = gtk_message_dialog_new(
+        window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), ctx.product_name.c_str());
+    g_signal_connect(box, "response", G_CALLBACK(&Impl::on_message_response), new MessageRun{pending});
+    gtk_widget_show(box);
+  }
+
+  static void on_message_response(GtkDialog* box, gint response, gpointer data) {
+    std::unique_ptr<MessageRun> run(static_cast<MessageRun*>(data));
+    if (run->pending) run->pending->send(Json(response == GTK_RESPONSE_OK));
+    gtk_widget_destroy(GTK_WIDGET(box));
+  }
+
+  // ---- Window events
+
+  static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (event->type == GDK_BUTTON_PRESS) {
+      self->last_press = Press{event->button, event->x_root, event->y_root, event->time};
+    }
+    return FALSE;  // the page gets the press as usual
+  }
+
+  // The automation session ends by closing the view: the launcher closes as on a close request.
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    gtk_window_close(static_cast<Impl*>(data)->window);
+  }
+
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    handle_window_close(static_cast<Impl*>(data)->bridge->state());
+    return FALSE;  // the close goes ahead
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->queue->close();
+    self->sink->attach(nullptr);
+    gtk_main_quit();
+  }
+
+  void send_window_state() {
+    WindowState now;
+    gtk_window_get_size(window, &now.width, &now.height);
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    now.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    now.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (now == last_state) return;
+    last_state = now;
+    Json payload = Json::object();
+    payload["width"] = now.width;
+    payload["height"] = now.height;
+    payload["maximized"] = now.maximized;
+    payload["minimized"] = now.minimized;
+    sink->emit_now("shell:resized", payload);
+  }
+
+  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    // The size GTK reports is settled only after this event has been handled.
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer d) -> gboolean {
+      static_cast<Impl*>(d)->send_window_state();
+      return G_SOURCE_REMOVE;
+    }, self, nullptr);
+    return FALSE;
+  }
+
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
+    static_cast<Impl*>(data)->send_window_state();
+    return FALSE;
+  }
+
+  static void on_active(GObject*, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    bool focused = gtk_window_is_active(self->window) != FALSE;
+    if (focused == self->last_focused) return;
+    self->last_focused = focused;
+    Json payload = Json::object();
+    payload["focused"] = focused;
+    self->sink->emit_now("shell:focus", payload);
+  }
+};
+
+Shell::Shell(const AppContext& ctx, ShellOptions options)
+    : impl_(std::make_unique<Impl>(ctx, options)) {}
+
+Shell::~Shell() = default;
+
+Status Shell::setup() { return impl_->setup(); }
+
+void Shell::run() { gtk_main(); }
+
+}  // namespace velmo::shell

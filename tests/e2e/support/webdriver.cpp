@@ -1,0 +1,243 @@
+#include "support/webdriver.hpp"
+
+#include <cstdlib>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace velmo::e2e {
+namespace {
+
+int free_loopback_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("no socket for a free port");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    throw std::runtime_error("no free loopback port");
+  }
+  int port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  static_cast<std::string*>(out)->append(data, size * n);
+  return size * n;
+}
+
+struct HttpAnswer {
+  long status = 0;
+  std::string body;
+  std::string error;  // set when no answer came at all
+};
+
+HttpAnswer http(const std::string& method, const std::string& url, const std::string* body,
+                long timeout_s) {
+  HttpAnswer answer;
+  CURL* curl = curl_easy_init();
+  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeout_s);
+  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  if (body) {
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
+  }
+  CURLcode rc = curl_easy_perform(curl);
+  if (rc != CURLE_OK) {
+    answer.error = curl_easy_strerror(rc);
+  } else {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  }
+  curl_slist_free_all(headers);
+  curl_easy_cleanup(curl);
+  return answer;
+}
+
+std::string base64_decode(const std::string& text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(text.data()),
+                          static_cast<int>(text.size()));
+  if (n < 0) throw std::runtime_error("the screenshot is not Base64");
+  size_t padding = 0;
+  for (size_t i = text.size(); i > 0 && text[i - 1] == '='; --i) ++padding;
+  out.resize(static_cast<size_t>(n) - padding);
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<WebDriver> WebDriver::start(const std::vector<platform::EnvChange>& env) {
+  std::unique_ptr<WebDriver> d(new WebDriver());
+  d->port_ = free_loopback_port();
+  platform::ChildSpec spec;
+  spec.program = "WebKitWebDriver";
+  spec.args = {fmt::format("--port={}", d->port_), "--host=127.0.0.1"};
+  spec.env = env;
+  spec.capture_output = false;
+  int code = 0;
+  std::string text;
+  if (!platform::Child::spawn(spec, d->process_, code, text)) {
+    throw std::runtime_error("WebKitWebDriver could not start (install webkit2gtk-driver): " + text);
+  }
+  auto ready = Launcher::poll([&]() -> std::optional<Json> {
+    auto a = http("GET", fmt::format("http://127.0.0.1:{}/status", d->port_), nullptr, 2);
+    if (!a.error.empty() || a.status != 200) return std::nullopt;
+    return Json::parse(a.body, nullptr, false);
+  });
+  if (!ready) throw std::runtime_error("WebKitWebDriver did not answer on its port");
+  return d;
+}
+
+WebDriver::~WebDriver() {
+  if (!session_.empty()) {
+    try {
+      delete_session();
+    } catch (...) {
+    }
+  }
+  process_.terminate();
+  process_.wait();
+}
+
+Json WebDriver::call(const std::string& method, const std::string& path, const Json* body) {
+  std::string text = body ? body->dump() : std::string();
+  auto a = http(method, fmt::format("http://127.0.0.1:{}{}", port_, path), body ? &text : nullptr,
+                90);
+  if (!a.error.empty()) throw WebDriverError(fmt::format("{} {}: {}", method, path, a.error));
+  Json reply = Json::parse(a.body, nullptr, false);
+  if (a.status != 200) {
+    std::string error = reply.is_object() && reply.contains("value") ? reply["value"].dump() : a.body;
+    throw WebDriverError(fmt::format("{} {}: HTTP {}: {}", method, path, a.status, error));
+  }
+  return reply.is_object() && reply.contains("value") ? reply["value"] : Json();
+}
+
+void WebDriver::new_session(const std::filesystem::path& binary,
+                            const std::vector<std::string>& args) {
+  Json caps = {{"capabilities",
+                {{"alwaysMatch",
+                  {{"webkitgtk:browserOptions", {{"binary", binary.string()}, {"args", args}}}}}}}};
+  Json value = call("POST", "/session", &caps);
+  session_ = value.at("sessionId").get<std::string>();
+}
+
+void WebDriver::delete_session() {
+  std::string id = std::move(session_);
+  session_.clear();
+  call("DELETE", "/session/" + id, nullptr);
+}
+
+Json WebDriver::session_call(const std::string& method, const std::string& path, const Json& body) {
+  if (session_.empty()) throw WebDriverError("no session");
+  bool has_body = method == "POST";
+  return call(method, "/session/" + session_ + path, has_body ? &body : nullptr);
+}
+
+std::string WebDriver::title() { return session_call("GET", "/title", {}).get<std::string>(); }
+std::string WebDriver::current_url() { return session_call("GET", "/url", {}).get<std::string>(); }
+
+Rect WebDriver::window_rect() {
+  Json r = session_call("GET", "/window/rect", {});
+  return {r.at("x").get<int>(), r.at("y").get<int>(), r.at("width").get<int>(),
+          r.at("height").get<int>()};
+}
+
+Rect WebDriver::set_window_rect(std::optional<int> width, std::optional<int> height) {
+  Json body = Json::object();
+  if (width) body["width"] = *width;
+  if (height) body["height"] = *height;
+  Json r = session_call("POST", "/window/rect", body);
+  return {r.at("x").get<int>(), r.at("y").get<int>(), r.at("width").get<int>(),
+          r.at("height").get<int>()};
+}
+
+Json WebDriver::execute(const std::string& body, const Json& args) {
+  return session_call("POST", "/execute/sync", {{"script", body}, {"args", args}});
+}
+
+Json WebDriver::execute_async(const std::string& body, const Json& args) {
+  return session_call("POST", "/execute/async", {{"script", body}, {"args", args}});
+}
+
+std::string WebDriver::screenshot_png() {
+  return base64_decode(session_call("GET", "/screenshot", {}).get<std::string>());
+}
+
+// ---- Launcher
+
+std::filesystem::path launcher_binary() { return VELMO_LAUNCHER_BINARY; }
+
+Launcher Launcher::start() {
+  Launcher l;
+  char pattern[] = "/tmp/velmo-e2e-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
+  l.home_ = pattern;
+  std::filesystem::create_directories(l.home_ / "config");
+  l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
+                                {"HOME", l.home_.string()}});
+  l.driver_->new_session(launcher_binary(), {"--automation"});
+  l.wait_for_page();
+  return l;
+}
+
+Launcher::Launcher(Launcher&&) noexcept = default;
+
+Launcher::~Launcher() {
+  driver_.reset();
+  if (!home_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(home_, ec);
+  }
+}
+
+void Launcher::wait_for_page() {
+  auto ready = poll([&]() -> std::optional<Json> {
+    try {
+      Json has = driver_->execute(
+          "return document.readyState === 'complete' && typeof window.velmoShell === 'object';");
+      if (has.is_boolean() && has.get<bool>()) return has;
+    } catch (const WebDriverError&) {
+    }
+    return std::nullopt;
+  });
+  if (!ready) throw std::runtime_error("the launcher's page never offered window.velmoShell");
+}
+
+Json Launcher::invoke(const std::string& name, const Json& args) {
+  return driver_->execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "window.velmoShell.invoke(arguments[0], arguments[1]).then("
+      "  (value) => done({ ok: true, value: value === undefined ? null : value }),"
+      "  (error) => done({ ok: false, error }));",
+      Json::array({name, args}));
+}
+
+std::optional<Json> Launcher::poll(const std::function<std::optional<Json>()>& probe,
+                                   std::chrono::milliseconds deadline) {
+  auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (auto v = probe()) return v;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace velmo::e2e

@@ -1,0 +1,101 @@
+// End-to-end tests drive the real launcher in a real window: Debian's WebKitWebDriver starts it
+// with `--automation` and this small client speaks the WebDriver protocol to it.
+//
+//   auto launcher = velmo::e2e::Launcher::start();          // isolated data folder
+//   EXPECT_EQ(launcher.driver().title(), "Velmo");
+//   auto answer = launcher.invoke("hardware_info");         // through window.velmoShell
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/process.hpp"
+
+namespace velmo::e2e {
+
+using Json = nlohmann::json;
+
+// A failed WebDriver call: the HTTP status and the driver's error and message.
+struct WebDriverError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// One WebKitWebDriver process and at most one session on it.
+class WebDriver {
+ public:
+  // Starts the driver on a free loopback port with these environment changes (inherited by the
+  // browser it launches) and waits until it answers.
+  static std::unique_ptr<WebDriver> start(const std::vector<platform::EnvChange>& env);
+  ~WebDriver();
+
+  // Opens a session whose browser is `binary` started with `args`.
+  void new_session(const std::filesystem::path& binary, const std::vector<std::string>& args);
+  void delete_session();
+  bool has_session() const { return !session_.empty(); }
+
+  std::string title();
+  std::string current_url();
+  Rect window_rect();
+  Rect set_window_rect(std::optional<int> width, std::optional<int> height);
+  // Runs a function body in the page; `arguments` holds args.
+  Json execute(const std::string& body, const Json& args = Json::array());
+  // The body ends by calling the last argument (the callback) with its result.
+  Json execute_async(const std::string& body, const Json& args = Json::array());
+  std::string screenshot_png();
+
+  // Any command of the protocol: method, path below /session/{id}, body.
+  Json session_call(const std::string& method, const std::string& path, const Json& body);
+
+ private:
+  WebDriver() = default;
+  Json call(const std::string& method, const std::string& path, const Json* body);
+
+  platform::Child process_;
+  int port_ = 0;
+  std::string session_;
+};
+
+// The built launcher (target velmo).
+std::filesystem::path launcher_binary();
+
+// The launcher started in a window under automation, with its own data folder
+// (XDG_CONFIG_HOME and HOME point into a fresh temporary folder).
+class Launcher {
+ public:
+  static Launcher start();
+  Launcher(Launcher&&) noexcept;
+  ~Launcher();
+
+  WebDriver& driver() { return *driver_; }
+  const std::filesystem::path& home() const { return home_; }
+  std::filesystem::path data_folder() const { return home_ / "config" / "app.velmo.launcher"; }
+
+  // window.velmoShell.invoke(name, args): {"ok": true, "value": …} or {"ok": false, "error": …}.
+  Json invoke(const std::string& name, const Json& args = Json::object());
+  // Waits until the page has the shell's bridge, or throws.
+  void wait_for_page();
+
+  // Polls `probe` until it gives a value or the deadline passes (for outside processes and the
+  // window's own event loop, which no test clock can drive).
+  static std::optional<Json> poll(const std::function<std::optional<Json>()>& probe,
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(20));
+
+ private:
+  Launcher() = default;
+  std::filesystem::path home_;
+  std::unique_ptr<WebDriver> driver_;
+};
+
+}  // namespace velmo::e2e

@@ -1,0 +1,149 @@
+// The real launcher in a real window: what a player's page meets through window.velmoShell.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+class LauncherWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+    launcher_.emplace(Launcher::start());
+  }
+  Launcher& launcher() { return *launcher_; }
+  WebDriver& driver() { return launcher_->driver(); }
+
+ private:
+  std::optional<Launcher> launcher_;
+};
+
+std::uint32_t png_u32(const std::string& png, size_t at) {
+  auto b = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + i])); };
+  return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
+}
+
+TEST_F(LauncherWindow, OpensTitledSizedForTheScreenAndCentred) {
+  EXPECT_EQ(driver().title(), "Velmo");
+  EXPECT_EQ(driver().current_url(), "velmo://app/index.html");
+  // 72 % by 80 % of 1920 by 1080, rounded as GTK takes whole pixels.
+  Rect r = driver().window_rect();
+  EXPECT_EQ(r.width, 1382);
+  EXPECT_EQ(r.height, 864);
+  EXPECT_EQ(r.x, (1920 - 1382) / 2);
+  EXPECT_EQ(r.y, (1080 - 864) / 2);
+
+  std::string png = driver().screenshot_png();
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(png_u32(png, 16), 1382u);
+  EXPECT_EQ(png_u32(png, 20), 864u);
+
+  // WebKit's own data lives in the data folder's webview folder.
+  EXPECT_TRUE(std::filesystem::is_directory(launcher().data_folder() / "webview"));
+}
+
+TEST_F(LauncherWindow, CommandsAreAnsweredWithTheirValueOrTheBridgeText) {
+  Json hw = launcher().invoke("hardware_info");
+  ASSERT_TRUE(hw.at("ok").get<bool>()) << hw.dump();
+  const Json& info = hw.at("value");
+  for (const char* key : {"gpu", "vendor", "series", "vramBytes", "logicalCores", "os", "driver"}) {
+    EXPECT_TRUE(info.contains(key)) << key << " missing from " << info.dump();
+  }
+  EXPECT_GE(info.at("logicalCores").get<int>(), 1);
+
+  struct Refusal {
+    const char* name;
+    Json args;
+    const char* error;
+  };
+  const Refusal refusals[] = {
+      {"nope", Json::object(), "Command nope not found"},
+      {"Hardware_info", Json::object(), "Command Hardware_info not found"},
+      {"open_link", Json::object(),
+       "invalid args `name` for command `open_link`: command open_link missing required key name"},
+  };
+  for (const auto& r : refusals) {
+    Json answer = launcher().invoke(r.name, r.args);
+    EXPECT_EQ(answer, (Json{{"ok", false}, {"error", r.error}})) << r.name;
+  }
+
+  // The shell's own window operations answer too.
+  Json state = driver().execute_async(
+      "const done = arguments[0]; const w = window.velmoShell.window;"
+      "Promise.all([w.isMaximized(), w.isMinimized(), w.isFocused()]).then(done, (e) => done(String(e)));");
+  ASSERT_TRUE(state.is_array()) << state.dump();
+  EXPECT_EQ(state[0], false);
+  EXPECT_EQ(state[1], false);
+  EXPECT_TRUE(state[2].is_boolean());
+}
+
+TEST_F(LauncherWindow, ResizingTheWindowReachesTheListener) {
+  driver().execute(
+      "window.__resized = [];"
+      "window.__unsubscribe = window.velmoShell.listen('shell:resized', (p) => window.__resized.push(p));");
+  driver().set_window_rect(1000, 700);
+  auto seen = Launcher::poll([&]() -> std::optional<Json> {
+    Json events = driver().execute("return window.__resized;");
+    for (const auto& e : events) {
+      if (e.value("width", 0) == 1000 && e.value("height", 0) == 700) return e;
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(seen.has_value()) << driver().execute("return window.__resized;").dump();
+  EXPECT_EQ(seen->at("maximized"), false);
+  EXPECT_EQ(seen->at("minimized"), false);
+
+  // Below the minimum the window stops at 820 by 560; the page hears it, then an unsubscribed
+  // handler hears nothing more.
+  driver().set_window_rect(600, 400);
+  auto smallest = Launcher::poll([&]() -> std::optional<Json> {
+    Json last = driver().execute("const r = window.__resized; return r[r.length - 1];");
+    if (last.value("width", 0) == 820 && last.value("height", 0) == 560) return last;
+    return std::nullopt;
+  });
+  EXPECT_TRUE(smallest.has_value()) << driver().execute("return window.__resized;").dump();
+  driver().execute("window.__unsubscribe(); window.__resized = [];");
+  driver().set_window_rect(1100, 760);
+  // The round trip through the window's thread comes after the resize's own event.
+  ASSERT_TRUE(launcher().invoke("hardware_info").at("ok").get<bool>());
+  EXPECT_EQ(driver().execute("return window.__resized.length;"), 0);
+}
+
+TEST_F(LauncherWindow, NavigationAwayFromTheLauncherIsRefused) {
+  Json opened = driver().execute(
+      "const w = window.open('https://example.com/'); location.href = 'https://example.com/';"
+      "return w === null;");
+  EXPECT_EQ(opened, true);
+  // A command's round trip passes the window's thread after the navigation was decided.
+  ASSERT_TRUE(launcher().invoke("hardware_info").at("ok").get<bool>());
+  EXPECT_EQ(driver().current_url(), "velmo://app/index.html");
+  EXPECT_EQ(driver().execute("return typeof window.velmoShell;"), "object");
+}
+
+TEST_F(LauncherWindow, PagesRunUnderTheirPolicyAndAnyPathFallsBackToThePage) {
+  // The bundle is a module script: it runs only when served as JavaScript, from our own origin.
+  EXPECT_EQ(driver().execute("return document.getElementById('app').childElementCount > 0;"), true);
+
+  // The policy arrives with the page: no inline script runs, and the page may connect nowhere
+  // but the shell's channel (not even to its own origin).
+  Json blocked = driver().execute_async(
+      "const done = arguments[0];"
+      "const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';"
+      "document.head.appendChild(s);"
+      "fetch('/index.html').then(() => done({ inline: window.__inline === 1, fetched: true }),"
+      "  () => done({ inline: window.__inline === 1, fetched: false }));");
+  EXPECT_EQ(blocked, (Json{{"inline", false}, {"fetched", false}}));
+
+  driver().session_call("POST", "/url", {{"url", "velmo://app/settings"}});
+  launcher().wait_for_page();
+  EXPECT_EQ(driver().current_url(), "velmo://app/settings");
+  EXPECT_EQ(driver().title(), "Velmo");
+  ASSERT_TRUE(launcher().invoke("hardware_info").at("ok").get<bool>());
+}
+
+}  // namespace
+}  // namespace velmo::e2e
