@@ -231,12 +231,13 @@ Json Launcher::invoke(const std::string& name, const Json& args) {
 }
 
 std::optional<Json> Launcher::poll(const std::function<std::optional<Json>()>& probe,
-                                   std::chrono::milliseconds deadline) {
+                                   std::chrono::milliseconds deadline,
+                                   std::chrono::milliseconds interval) {
   auto until = std::chrono::steady_clock::now() + deadline;
   for (;;) {
     if (auto v = probe()) return v;
     if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(interval);
   }
 }
 

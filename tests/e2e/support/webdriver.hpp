@@ -90,7 +90,8 @@ class Launcher {
   // Polls `probe` until it gives a value or the deadline passes (for outside processes and the
   // window's own event loop, which no test clock can drive).
   static std::optional<Json> poll(const std::function<std::optional<Json>()>& probe,
-                                  std::chrono::milliseconds deadline = std::chrono::seconds(20));
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                                  std::chrono::milliseconds interval = std::chrono::milliseconds(50));
 
  private:
   Launcher() = default;
