@@ -1,4 +1,7 @@
 import { mount } from 'svelte';
-import App from './App.svelte';
+import './styles/index.css';
+import AppRoot from './root/AppRoot.svelte';
 
-mount(App, { target: document.getElementById('app')! });
+const target = document.getElementById('app');
+if (!target) throw new Error('#app is missing from index.html');
+mount(AppRoot, { target });

@@ -1,0 +1,56 @@
+// What the mock back end answers when a scenario does not say otherwise: a fresh launcher on a
+// PC with one NVIDIA card, nothing installed yet.
+import type { BootstrapInfo, HardwareInfo, LaunchOptions, Stats } from '../src/backend/types';
+import type { MockAnswer } from './shell';
+
+export const DEFAULT_LAUNCH: LaunchOptions = {
+  console: 'series-s', resolution: 'default', skipIntro: false, streamBudget: null, cardBudget: null,
+  dlssPreset: 'default', textureSharpness: 'default', subrenderWorkers: 8, dstorageCacheGb: null,
+  useMfgUnlocker: false, mfgUnlocker: '', displayMode: 'default', hdr: 'off', advanced: '',
+};
+
+export function bootstrapInfo(overrides: Partial<BootstrapInfo> = {}, language = ''): BootstrapInfo {
+  return {
+    appVersion: '2.1.4',
+    config: {
+      paths: { gameDir: '', taverinExe: '', dataDir: '', cacheDir: '', shaderReplace: '' },
+      launch: { ...DEFAULT_LAUNCH },
+      theme: { preset: 'velmo', colors: {} },
+      language,
+      shortcutsAsked: false,
+      installDir: '',
+      savesOffered: false,
+    },
+    configPath: '/home/player/.local/share/taverin-launcher/launcher-config.json',
+    defaultLaunch: { ...DEFAULT_LAUNCH },
+    definitions: [],
+    notice: null,
+    selfInstall: {
+      state: 'skip', mode: null, defaultDir: '', currentDir: '/opt/velmo', drives: [],
+      lowSpaceBytes: 1_000_000_000, inPlace: false,
+    },
+    ...overrides,
+  };
+}
+
+const EMPTY_STATS: Stats = {
+  known: null, madeBefore: null, bad: null, ready: null, lastCheckSecs: null, lastFullPrecompileSecs: null,
+  lastFullPrecompileAt: null, lastFullPrecompileMade: null, lastStartAt: null, lastStopAt: null, preparedFor: null,
+};
+
+const HARDWARE: HardwareInfo = {
+  gpu: 'NVIDIA GeForce RTX 4070', vendor: 4318, series: null, vramBytes: 12 * 1024 ** 3, logicalCores: 16,
+  os: 'Linux', driver: '572.16',
+};
+
+export function defaultAnswers(): Record<string, MockAnswer> {
+  return {
+    bootstrap: { value: bootstrapInfo() },
+    window_is_foreground: { value: true },
+    launcher_stats: { value: EMPTY_STATS },
+    hardware_info: { value: HARDWARE },
+    prepare_status: { value: { state: 'unknown' } },
+    benchmark_history: { value: { active: false, runs: [] } },
+    finish_self_install: { value: null },
+  };
+}

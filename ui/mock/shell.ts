@@ -1,0 +1,114 @@
+// A stand-in for the window shell's page interface, for development and browser tests. It
+// answers commands from a script, records every call, and sends events on request.
+import type { ShellOpenOptions, VelmoShell } from '../src/backend/shell';
+import { defaultAnswers } from './defaults';
+
+export type MockAnswer = { value: unknown; delayMs?: number } | { error: string; delayMs?: number };
+
+export interface MockScenario {
+  answers?: Record<string, MockAnswer>;
+  window?: { maximized?: boolean; minimized?: boolean; focused?: boolean };
+  dialog?: string | string[] | null;
+  // Event subscriptions that fail, to exercise start-up failures.
+  failListen?: string[];
+}
+
+export interface MockCall {
+  kind: 'command' | 'shell';
+  name: string;
+  args: unknown;
+}
+
+export interface MockControl {
+  calls: MockCall[];
+  emit(event: string, payload: unknown): void;
+  setAnswer(name: string, answer: MockAnswer): void;
+  listeners(event: string): number;
+  state: { maximized: boolean; minimized: boolean; focused: boolean };
+}
+
+declare global {
+  interface Window {
+    __velmoMock?: MockControl;
+    __velmoMockScenario?: MockScenario;
+  }
+}
+
+const clone = <T>(value: T): T => (value === undefined ? value : JSON.parse(JSON.stringify(value)));
+
+export function installMockShell(target: Window, scenario: MockScenario = {}): MockControl {
+  const answers: Record<string, MockAnswer> = { ...defaultAnswers(), ...scenario.answers };
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const calls: MockCall[] = [];
+  const state = { maximized: false, minimized: false, focused: true, ...scenario.window };
+
+  const answer = async (name: string): Promise<unknown> => {
+    const scripted = answers[name] ?? { value: null };
+    if (scripted.delayMs) await new Promise((r) => setTimeout(r, scripted.delayMs));
+    if ('error' in scripted) throw scripted.error;
+    return clone(scripted.value);
+  };
+
+  const dispatch = (event: string, payload: unknown) => {
+    for (const handler of [...(handlers.get(event) ?? [])]) handler(clone(payload));
+  };
+
+  const shellCall = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
+    calls.push({ kind: 'shell', name, args });
+    return Promise.resolve().then(result);
+  };
+
+  const resized = () => dispatch('shell:resized', {
+    width: target.innerWidth, height: target.innerHeight, maximized: state.maximized, minimized: state.minimized,
+  });
+
+  const shell: VelmoShell & { __dispatch: typeof dispatch } = {
+    invoke(name, args = {}) {
+      calls.push({ kind: 'command', name, args: clone(args) });
+      return answer(name);
+    },
+    listen(event, handler) {
+      if (scenario.failListen?.includes(event)) throw new Error(`Could not subscribe to ${event}`);
+      const set = handlers.get(event) ?? new Set();
+      set.add(handler);
+      handlers.set(event, set);
+      return () => set.delete(handler);
+    },
+    window: {
+      minimize: () => shellCall('window.minimize', {}, () => {
+        state.minimized = true;
+        resized();
+      }),
+      toggleMaximize: () => shellCall('window.toggleMaximize', {}, () => {
+        state.maximized = !state.maximized;
+        resized();
+      }),
+      close: () => shellCall('window.close', {}, () => undefined),
+      startDragging: () => shellCall('window.startDragging', {}, () => undefined),
+      isMaximized: () => shellCall('window.isMaximized', {}, () => state.maximized),
+      isMinimized: () => shellCall('window.isMinimized', {}, () => state.minimized),
+      isFocused: () => shellCall('window.isFocused', {}, () => state.focused),
+    },
+    dialog: {
+      open: (options: ShellOpenOptions) => shellCall('dialog.open', options, () => clone(scenario.dialog ?? null)),
+    },
+    alert: (text) => {
+      calls.push({ kind: 'shell', name: 'alert', args: { text } });
+    },
+    confirm: (text) => shellCall('confirm', { text }, () => true),
+    __dispatch: dispatch,
+  };
+
+  const control: MockControl = {
+    calls,
+    emit: dispatch,
+    setAnswer: (name, scripted) => {
+      answers[name] = scripted;
+    },
+    listeners: (event) => handlers.get(event)?.size ?? 0,
+    state,
+  };
+  target.velmoShell = shell;
+  target.__velmoMock = control;
+  return control;
+}

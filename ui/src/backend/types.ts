@@ -1,0 +1,192 @@
+// Records that cross the bridge, as the back end writes them (camelCase keys).
+
+export type LanguageSetting = '' | 'en' | 'fr' | 'de' | 'es' | 'pt' | 'ru';
+
+export interface Paths {
+  gameDir: string;
+  taverinExe: string;
+  dataDir: string;
+  cacheDir: string;
+  shaderReplace: string;
+}
+
+export interface LaunchOptions {
+  console: string;
+  resolution: string;
+  skipIntro: boolean;
+  streamBudget: number | null;
+  cardBudget: number | null;
+  dlssPreset: string;
+  textureSharpness: string;
+  subrenderWorkers: number;
+  dstorageCacheGb: number | null;
+  useMfgUnlocker: boolean;
+  mfgUnlocker: string;
+  displayMode: string;
+  hdr: string;
+  advanced: string;
+}
+
+export interface Theme {
+  preset: string;
+  colors: Record<string, string>;
+}
+
+export interface Replaced {
+  before: Record<string, string>;
+  wrote: Record<string, string>;
+}
+
+export interface Config {
+  paths: Paths;
+  launch: LaunchOptions;
+  theme: Theme;
+  language: string;
+  shortcutsAsked: boolean;
+  installDir: string;
+  savesOffered: boolean;
+  ps5ProReplaced?: Replaced | null;
+}
+
+export interface SettingDefinition {
+  key: string;
+  label: string;
+  description: string;
+  choices: string[];
+  defaultDetail: string | null;
+  advanced: boolean;
+  launchOnly: boolean;
+}
+
+export type SettingValues = Record<string, string>;
+
+export interface DriveInfo {
+  root: string;
+  freeBytes: number;
+  totalBytes: number;
+}
+
+export interface SelfInstallStatus {
+  state: 'installed' | 'offer' | 'extractZip' | 'skip';
+  mode: 'copy' | 'download' | null;
+  defaultDir: string;
+  currentDir: string;
+  drives: DriveInfo[];
+  lowSpaceBytes: number;
+  inPlace: boolean;
+}
+
+export interface BootstrapInfo {
+  appVersion: string;
+  config: Config;
+  configPath: string;
+  defaultLaunch: LaunchOptions;
+  definitions: SettingDefinition[];
+  notice: string | null;
+  selfInstall: SelfInstallStatus;
+}
+
+export type Kind = 'play' | 'shaders' | 'profile';
+
+export interface ProcessStatus {
+  kind: Kind;
+  active: boolean;
+  message: string;
+  done: number | null;
+  total: number | null;
+  failed: boolean;
+  diagnostic: boolean;
+  reason: string | null;
+  playedSecs: number | null;
+  mods: string[];
+}
+
+export interface LogLine {
+  source: 'launcher' | 'stdout' | 'stderr';
+  text: string;
+}
+
+export interface PreparedFor {
+  exeSha256: string;
+  gpu: string;
+  driver: string;
+  cacheDir: string;
+}
+
+export interface Stats {
+  known: number | null;
+  madeBefore: number | null;
+  bad: number | null;
+  ready: number | null;
+  lastCheckSecs: number | null;
+  lastFullPrecompileSecs: number | null;
+  lastFullPrecompileAt: number | null;
+  lastFullPrecompileMade: number | null;
+  lastStartAt: number | null;
+  lastStopAt: number | null;
+  preparedFor: PreparedFor | null;
+}
+
+export interface HardwareInfo {
+  gpu: string | null;
+  vendor: number | null;
+  series: number | null;
+  vramBytes: number;
+  logicalCores: number;
+  os: string;
+  driver: string | null;
+}
+
+export interface PrepareStatus {
+  state: 'prepared' | 'not_prepared' | 'new_driver' | 'unknown';
+}
+
+export interface InstallProgress {
+  stage: string;
+  message: string;
+  bytes: number;
+  total: number | null;
+  fallback?: { wanted: string; latest: string };
+}
+
+export interface UpdateInfo {
+  currentVersion: string;
+  latestVersion: string;
+  updateAvailable: boolean;
+  releaseName: string;
+  releaseUrl: string;
+  notes: string;
+  assetUrl: string | null;
+  assetSize: number | null;
+  checksumsUrl: string | null;
+}
+
+export interface InstallTarget {
+  dir: string;
+  freeBytes: number | null;
+}
+
+export interface SelfInstallFinish {
+  installedDir: string;
+  leftover: string | null;
+}
+
+export interface RuntimeProgress {
+  id: string;
+  message: string;
+  bytes: number;
+  total: number | null;
+}
+
+export interface GameFilesProgress {
+  doneFiles: number;
+  totalFiles: number;
+  doneBytes: number;
+  totalBytes: number;
+  file: string;
+}
+
+export interface SaveLogsResult {
+  path: string;
+  warning: string | null;
+}

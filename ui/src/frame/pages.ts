@@ -1,0 +1,31 @@
+import type { Component } from 'svelte';
+import EmptyPage from './EmptyPage.svelte';
+
+export const PAGES = [
+  { id: 'play', label: 'nav.play' },
+  { id: 'benchmark', label: 'nav.benchmark' },
+  { id: 'setup', label: 'nav.setup' },
+  { id: 'settings', label: 'nav.settings' },
+  { id: 'mods', label: 'nav.mods' },
+  { id: 'console', label: 'nav.console' },
+] as const;
+
+export type PageId = (typeof PAGES)[number]['id'];
+
+export interface PageProps {
+  tab?: string;
+}
+
+// Each page brings its own component; until then its panel stays empty.
+export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
+  play: EmptyPage,
+  benchmark: EmptyPage,
+  setup: EmptyPage,
+  settings: EmptyPage,
+  mods: EmptyPage,
+  console: EmptyPage,
+};
+
+export function isPageId(value: unknown): value is PageId {
+  return PAGES.some((p) => p.id === value);
+}

@@ -1,0 +1,28 @@
+// The pieces the frame shows that arrive with the prompts and the update control. An empty slot
+// shows nothing, and without an intro overlay the frame starts without an intro.
+import type { Component } from 'svelte';
+import type { Stores } from '../stores/container.svelte';
+
+export interface IntroProps {
+  onuiin: () => void;
+  onend: () => void;
+}
+
+export interface SavesOfferInputs {
+  stores: Stores;
+  open: () => void;
+}
+
+export const frameSlots: {
+  intro: Component<IntroProps> | null;
+  updatePill: Component | null;
+  selfInstallPrompt: Component | null;
+  shortcutsPrompt: Component | null;
+  offerSaves: ((inputs: SavesOfferInputs) => void) | null;
+} = {
+  intro: null,
+  updatePill: null,
+  selfInstallPrompt: null,
+  shortcutsPrompt: null,
+  offerSaves: null,
+};

@@ -1,0 +1,25 @@
+// Every group file adds its keys in all six languages; a key lives in exactly one file.
+import { LANGUAGES } from '../languages';
+import type { TextTables } from '../texts.svelte';
+import frame from './frame';
+
+export const GROUP_FILES: Record<string, TextTables> = { frame };
+
+export function mergeGroups(groups: Record<string, TextTables>): TextTables {
+  const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
+  const owner = new Map<string, string>();
+  for (const [file, tables] of Object.entries(groups)) {
+    for (const lang of LANGUAGES) {
+      for (const [key, text] of Object.entries(tables[lang])) {
+        const first = owner.get(`${lang}\u0000${key}`);
+        if (first !== undefined) throw new Error(`Text key ${key} is in both ${first} and ${file}`);
+        owner.set(`${lang}\u0000${key}`, file);
+        merged[lang][key] = text;
+      }
+    }
+  }
+  return merged;
+}
+
+export const TEXTS: TextTables = mergeGroups(GROUP_FILES);
+export { default as BACKEND_TEXTS } from './backend';

@@ -1,2 +1,0 @@
-import { expect, test } from 'vitest';
-test('placeholder until the stores land', () => { expect(1).toBe(1); });
