@@ -186,10 +186,16 @@ std::string WebDriver::screenshot_png() {
 std::filesystem::path launcher_binary() { return VELMO_LAUNCHER_BINARY; }
 
 Launcher Launcher::start() {
-  Launcher l;
   char pattern[] = "/tmp/velmo-e2e-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
-  l.home_ = pattern;
+  Launcher l = start_in(pattern);
+  l.owns_home_ = true;
+  return l;
+}
+
+Launcher Launcher::start_in(const std::filesystem::path& home) {
+  Launcher l;
+  l.home_ = home;
   std::filesystem::create_directories(l.home_ / "config");
   l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
                                 {"HOME", l.home_.string()}});
@@ -202,7 +208,7 @@ Launcher::Launcher(Launcher&&) noexcept = default;
 
 Launcher::~Launcher() {
   driver_.reset();
-  if (!home_.empty()) {
+  if (owns_home_) {
     std::error_code ec;
     std::filesystem::remove_all(home_, ec);
   }

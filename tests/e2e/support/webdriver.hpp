@@ -75,6 +75,9 @@ std::filesystem::path launcher_binary();
 class Launcher {
  public:
   static Launcher start();
+  // The same in a home folder of the caller's, which is kept: a later start sees what this one
+  // left there.
+  static Launcher start_in(const std::filesystem::path& home);
   Launcher(Launcher&&) noexcept;
   ~Launcher();
 
@@ -96,6 +99,7 @@ class Launcher {
  private:
   Launcher() = default;
   std::filesystem::path home_;
+  bool owns_home_ = false;
   std::unique_ptr<WebDriver> driver_;
 };
 
