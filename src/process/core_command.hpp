@@ -50,6 +50,10 @@ Result<CoreCommand> core_command(const Config& config, const std::filesystem::pa
 Result<CoreCommand> core_command(const Config& config, const std::filesystem::path& core_folder,
                                  Kind kind, bool prepare, const CoreEnvironment& environment);
 
+// What a play run adds after the builder: run, the game's executable, --execute, the console,
+// the budgets that are set, "--" and the intro skip.
+std::vector<std::string> play_arguments(const Config& config);
+
 // The shader cache folder the core will use: a non-empty TAVERIN_CACHE_DIR of the launch
 // options, else the configured one (possibly empty).
 std::filesystem::path effective_cache_dir(const Config& config);

@@ -8,6 +8,7 @@
 #include "process/core_command.hpp"
 #include "settings/launch_options.hpp"
 #include "settings/text.hpp"
+#include "settings/validation.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -58,8 +59,7 @@ fs::path effective_cache_dir(const Config& config) {
 std::optional<fs::path> find_component_dir(const fs::path& core_folder, const fs::path& game_folder,
                                            std::string_view sub, std::string_view file) {
   for (const fs::path& candidate : {core_folder / sub, game_folder / "bin" / sub}) {
-    std::error_code ec;
-    if (fs::is_regular_file(candidate / file, ec)) return candidate;
+    if (is_regular_file_at(candidate / file)) return candidate;
   }
   return std::nullopt;
 }

@@ -11,7 +11,8 @@
 //     {"rawOut": "text"}                      bytes without a line end (a line split in two)
 //     {"outHex": "48ff0a"}                    bytes given in hexadecimal, on standard output
 //     {"sleepMs": 20}
-//     {"grandchild": 3000}                    leaves a process that holds the pipes that long
+//     {"grandchild": 3000, "says": "late"}    leaves a process that holds the pipes that long,
+//                                             then writes its line (when given) on stdout
 //     {"hang": true}                          waits until it is ended
 //     {"crash": "segv" | "abort" | "trap"}
 //   "exit": 3                           the exit code (default 0)
@@ -100,7 +101,7 @@ bool matches(const json& entry, const std::vector<std::string>& args, size_t cal
   return true;
 }
 
-void write(std::FILE* to, const std::string& bytes) {
+void put(std::FILE* to, const std::string& bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), to);
   std::fflush(to);
 }
@@ -115,14 +116,19 @@ std::string from_hex(const std::string& hex) {
 
 void sleep_ms(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void leave_grandchild(long long ms, const std::string& self) {
+void hold_then_say(long long ms, const std::string& says) {
+  sleep_ms(ms);
+  if (!says.empty()) put(stdout, says + "\n");
+}
+
+void leave_grandchild(long long ms, const std::string& says, const std::string& self) {
 #ifdef _WIN32
   std::string arg = std::to_string(ms);
-  _spawnl(_P_NOWAIT, self.c_str(), self.c_str(), kHoldMode, arg.c_str(), nullptr);
+  _spawnl(_P_NOWAIT, self.c_str(), self.c_str(), kHoldMode, arg.c_str(), says.c_str(), nullptr);
 #else
   (void)self;
   if (fork() == 0) {
-    sleep_ms(ms);
+    hold_then_say(ms, says);
     _exit(0);
   }
 #endif
@@ -151,19 +157,21 @@ bool known_subcommand(const std::vector<std::string>& args) {
 }
 
 int reject(const std::vector<std::string>& args) {
-  write(stderr, "error: unrecognized subcommand '" + (args.empty() ? "" : args[0]) + "'\n");
+  put(stderr, "error: unrecognized subcommand '" + (args.empty() ? "" : args[0]) + "'\n");
   return 2;
 }
 
 int play(const json& entry, const std::vector<std::string>& args, const std::string& self) {
   if (entry.value("reject", false)) return reject(args);
   for (const auto& step : entry.value("steps", json::array())) {
-    if (step.contains("out")) write(stdout, step["out"].get<std::string>() + "\n");
-    if (step.contains("err")) write(stderr, step["err"].get<std::string>() + "\n");
-    if (step.contains("rawOut")) write(stdout, step["rawOut"].get<std::string>());
-    if (step.contains("outHex")) write(stdout, from_hex(step["outHex"].get<std::string>()));
+    if (step.contains("out")) put(stdout, step["out"].get<std::string>() + "\n");
+    if (step.contains("err")) put(stderr, step["err"].get<std::string>() + "\n");
+    if (step.contains("rawOut")) put(stdout, step["rawOut"].get<std::string>());
+    if (step.contains("outHex")) put(stdout, from_hex(step["outHex"].get<std::string>()));
     if (step.contains("sleepMs")) sleep_ms(step["sleepMs"].get<long long>());
-    if (step.contains("grandchild")) leave_grandchild(step["grandchild"].get<long long>(), self);
+    if (step.contains("grandchild")) {
+      leave_grandchild(step["grandchild"].get<long long>(), step.value("says", ""), self);
+    }
     // Bounded, so that a test that failed to end it leaves nothing behind for long.
     if (step.contains("hang")) sleep_ms(120'000);
     if (step.contains("crash")) crash(step["crash"].get<std::string>());
@@ -172,8 +180,8 @@ int play(const json& entry, const std::vector<std::string>& args, const std::str
 }
 
 int run(const std::vector<std::string>& args, const std::string& self) {
-  if (args.size() == 2 && args[0] == kHoldMode) {
-    sleep_ms(std::stoll(args[1]));
+  if (args.size() >= 2 && args[0] == kHoldMode) {
+    hold_then_say(std::stoll(args[1]), args.size() > 2 ? args[2] : "");
     return 0;
   }
   record(args);
