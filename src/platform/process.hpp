@@ -46,6 +46,9 @@ class PipeReader {
   bool is_open() const;
   // Blocks until some bytes arrive; 0 at the end of the stream, -1 on an error.
   std::ptrdiff_t read(std::span<std::byte> buffer);
+  // The system's code and text of the last failed read.
+  int last_error_code() const;
+  std::string last_error_text() const;
   void close();
 
  private:

@@ -70,6 +70,7 @@ std::vector<std::string> environment_with(const std::vector<EnvChange>& changes)
 
 struct PipeReader::Impl {
   Fd fd;
+  int last_error = 0;
 };
 struct PipeWriter::Impl {
   Fd fd;
@@ -85,8 +86,14 @@ std::ptrdiff_t PipeReader::read(std::span<std::byte> buffer) {
   for (;;) {
     ssize_t n = ::read(impl_->fd.fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) impl_->last_error = errno;
     return n;
   }
+}
+int PipeReader::last_error_code() const { return impl_ ? impl_->last_error : EBADF; }
+std::string PipeReader::last_error_text() const {
+  int code = last_error_code();
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 void PipeReader::close() { impl_.reset(); }
 
