@@ -212,8 +212,8 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m) {
   return j;
 }
 
-Result<nlohmann::json> bootstrap(Launcher& state) {
-  return nlohmann::json(bootstrap_info(state, Machine::real()));
+Result<nlohmann::ordered_json> bootstrap(Launcher& state) {
+  return bootstrap_info(state, Machine::real());
 }
 
 Result<PoisonMutex::Guard> lock_settings(Launcher& state) {

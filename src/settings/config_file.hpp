@@ -45,7 +45,7 @@ Result<PoisonMutex::Guard> lock_settings(Launcher& state);
 
 // The answer of `bootstrap`; never an error.
 nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& machine);
-Result<nlohmann::json> bootstrap(Launcher& state);
+Result<nlohmann::ordered_json> bootstrap(Launcher& state);
 Status save_config(Launcher& state, const Config& config);
 
 }  // namespace settings

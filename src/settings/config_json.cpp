@@ -141,6 +141,10 @@ Result<Config> config_from_value(const nlohmann::json& value) {
   return config_from_node(settings::json_node_from(value));
 }
 
+Result<Config> config_from_value(const nlohmann::ordered_json& value) {
+  return config_from_node(settings::json_node_from(value));
+}
+
 Result<nlohmann::ordered_json> launch_options_to_json(const LaunchOptions& l) {
   if (!settings::is_valid_utf8(l.mfgUnlocker)) return fail(std::string(kBadPath));
   nlohmann::ordered_json j;

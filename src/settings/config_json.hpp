@@ -16,6 +16,7 @@ namespace velmo {
 Result<Config> parse_config_json(std::string_view text);
 // The value of a `config` argument, already parsed.
 Result<Config> config_from_value(const nlohmann::json& value);
+Result<Config> config_from_value(const nlohmann::ordered_json& value);
 
 // The records as JSON objects, keys in declaration order. Fails only for a path that is not
 // valid UTF-8: "path contains invalid UTF-8 characters".

@@ -171,48 +171,56 @@ JsonResult parse_json_strict(std::string_view text, std::size_t max_depth) {
   return std::move(*builder.root());
 }
 
-JsonNode json_node_from(const nlohmann::json& v) {
+namespace {
+
+template <class J>
+JsonNode node_from(const J& v) {
   JsonNode n;
   switch (v.type()) {
-    case nlohmann::json::value_t::boolean:
+    case J::value_t::boolean:
       n.type = JsonNode::Type::boolean;
-      n.flag = v.get<bool>();
+      n.flag = v.template get<bool>();
       break;
-    case nlohmann::json::value_t::number_integer: {
-      auto i = v.get<std::int64_t>();
+    case J::value_t::number_integer: {
+      auto i = v.template get<std::int64_t>();
       n.type = i < 0 ? JsonNode::Type::negative : JsonNode::Type::whole;
       n.negative = i;
       n.whole = i < 0 ? 0 : static_cast<std::uint64_t>(i);
       n.text = std::to_string(i);
       break;
     }
-    case nlohmann::json::value_t::number_unsigned:
+    case J::value_t::number_unsigned:
       n.type = JsonNode::Type::whole;
-      n.whole = v.get<std::uint64_t>();
+      n.whole = v.template get<std::uint64_t>();
       n.text = std::to_string(n.whole);
       break;
-    case nlohmann::json::value_t::number_float:
+    case J::value_t::number_float:
       n.type = JsonNode::Type::fraction;
-      n.fraction = v.get<double>();
+      n.fraction = v.template get<double>();
       n.text = v.dump();
       break;
-    case nlohmann::json::value_t::string:
+    case J::value_t::string:
       n.type = JsonNode::Type::string;
-      n.text = v.get<std::string>();
+      n.text = v.template get<std::string>();
       break;
-    case nlohmann::json::value_t::array:
+    case J::value_t::array:
       n.type = JsonNode::Type::array;
-      for (const auto& item : v) n.items.push_back(json_node_from(item));
+      for (const auto& item : v) n.items.push_back(node_from(item));
       break;
-    case nlohmann::json::value_t::object:
+    case J::value_t::object:
       n.type = JsonNode::Type::object;
-      for (const auto& [key, item] : v.items()) n.members.emplace_back(key, json_node_from(item));
+      for (const auto& [key, item] : v.items()) n.members.emplace_back(key, node_from(item));
       break;
     default:
       break;
   }
   return n;
 }
+
+}  // namespace
+
+JsonNode json_node_from(const nlohmann::json& v) { return node_from(v); }
+JsonNode json_node_from(const nlohmann::ordered_json& v) { return node_from(v); }
 
 namespace json_read {
 

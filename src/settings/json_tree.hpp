@@ -38,6 +38,7 @@ JsonResult parse_json_strict(std::string_view text, std::size_t max_depth = 128)
 
 // A value parsed elsewhere (the command arguments), without positions.
 JsonNode json_node_from(const nlohmann::json& value);
+JsonNode json_node_from(const nlohmann::ordered_json& value);
 
 // Reading records from the tree, with messages in one style.
 namespace json_read {

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/environment.hpp"
+#include "settings/discovery.hpp"
+#include "settings_test_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+
+const GameFiles kEntries = {{"data.rpf", 4, std::nullopt},
+                            {"game_scarlett_master.exe", 3, std::nullopt}};
+
+class Discovery : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+
+  fs::path game(std::string_view rel, bool complete = true) {
+    dir.write(std::string(rel) + "/game_scarlett_master.exe", "exe");
+    if (complete) dir.write(std::string(rel) + "/data.rpf", "data");
+    return dir / rel;
+  }
+  GameDirSearch search(std::vector<fs::path> roots, std::vector<fs::path> candidates = {}) {
+    GameDirSearch s;
+    s.roots = std::move(roots);
+    s.candidates = std::move(candidates);
+    s.entries = &kEntries;
+    return s;
+  }
+};
+
+TEST_F(Discovery, FoundAtTheDeepestListedDepthAndNotOneDeeper) {
+  fs::path four = game("root/a/b/c/d");
+  EXPECT_EQ(discover_game_folder(search({dir / "root"})), four);
+  fs::remove_all(four);
+  game("root/a/b/c/d/e");
+  EXPECT_EQ(discover_game_folder(search({dir / "root"})), std::nullopt);
+  // From a root closer to it, the same folder is within reach.
+  EXPECT_EQ(discover_game_folder(search({dir / "root", dir / "root/a"})), dir / "root/a/b/c/d/e");
+}
+
+TEST_F(Discovery, SkippedFolderNamesInAnyLetterCase) {
+  for (auto name : {"$Recycle.Bin", ".git", "WINDOWS", "AppData", "programdata", "WindowsApps",
+                    "Node_Modules", "System Volume Information", "MSOCache", "PerfLogs", "Recovery"}) {
+    fs::path g = game(std::string("root/") + name + "/z");
+    EXPECT_EQ(discover_game_folder(search({dir / "root"})), std::nullopt) << name;
+    fs::remove_all(g.parent_path());
+  }
+  for (auto name : {"Windows.old", "Programs"}) {
+    fs::path g = game(std::string("root/") + name + "/z");
+    EXPECT_EQ(discover_game_folder(search({dir / "root"})), g) << name;
+    fs::remove_all(g.parent_path());
+  }
+}
+
+TEST_F(Discovery, LinksAreNotFollowedButALinkedRootIsTested) {
+  fs::path g = game("elsewhere/zerath");
+  fs::create_directories(dir / "root");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "root/link");
+  EXPECT_EQ(discover_game_folder(search({dir / "root"})), std::nullopt);
+  fs::create_directory_symlink(g, dir / "linked-root");
+  EXPECT_EQ(discover_game_folder(search({dir / "linked-root"})), dir / "linked-root");
+}
+
+TEST_F(Discovery, TheVisitLimitStopsListingButQueuedFoldersAreStillTested) {
+  for (int i = 0; i < 5; ++i) fs::create_directories(dir / "root" / fmt::format("f{}/sub", i));
+  fs::path queued = game("root/f9");
+  fs::path later = game("second");
+  auto s = search({dir / "root", dir / "second"});
+  s.visit_limit = 1;  // only the root itself is listed
+  EXPECT_EQ(discover_game_folder(s), queued);
+
+  fs::remove_all(queued);
+  game("root/f0/sub/deep");
+  EXPECT_EQ(discover_game_folder(s), std::nullopt);  // not listed, and no later root is started
+  s.visit_limit = 40000;
+  EXPECT_EQ(discover_game_folder(s), dir / "root/f0/sub/deep");
+}
+
+TEST_F(Discovery, AFolderThatOnlyHoldsTheExeIsTheLastResortOfDiscoveryAlone) {
+  fs::path broken = game("candidate", /*complete=*/false);
+  fs::path good = game("root/XboxGames/Zerath");
+  auto s = search({dir / "root"}, {broken});
+  EXPECT_EQ(discover_game_folder(s), good);
+  EXPECT_EQ(rediscover_game_folder(s), good);
+  fs::remove_all(good);
+  EXPECT_EQ(discover_game_folder(s), broken);
+  EXPECT_EQ(rediscover_game_folder(s), std::nullopt);
+  s.skip_check = true;
+  EXPECT_EQ(rediscover_game_folder(s), broken);
+  EXPECT_TRUE(is_game_folder(s, broken));
+}
+
+TEST_F(Discovery, TheCoreIsFoundBesideTheLauncherButNeverAsTheLauncherItself) {
+  auto exe = platform::executable_path();
+  ASSERT_TRUE(exe);
+  fs::create_directories(dir / "launcher");
+  fs::create_symlink(*exe, dir / "launcher/taverin.exe");
+  EXPECT_EQ(find_core_exe(dir / "launcher", std::nullopt, std::nullopt), std::nullopt);
+  dir.write("launcher/bin/taverin.exe", "core");
+  dir.write("work/taverin.exe", "core");
+  EXPECT_EQ(find_core_exe(dir / "launcher", dir / "work", std::nullopt), dir / "launcher/bin/taverin.exe");
+  EXPECT_EQ(find_core_exe(std::nullopt, fs::path(), dir / "work"), dir / "work/taverin.exe");
+}
+
+TEST_F(Discovery, DataAndCacheFoldersBesideTheLauncher) {
+  fs::create_directories(dir / "Velmo/data/7952987A");
+  fs::create_directories(dir / "Velmo/launcher/data/7952987A");
+  EXPECT_EQ(find_data_dir(dir / "Velmo/launcher"), dir / "Velmo/data");
+  EXPECT_EQ(find_cache_base(dir / "Velmo/launcher"), dir / "Velmo");
+  fs::remove_all(dir / "Velmo/data");
+  EXPECT_EQ(find_data_dir(dir / "Velmo/launcher"), dir / "Velmo/launcher/data");
+  EXPECT_EQ(find_cache_base(dir / "Velmo/launcher"), dir / "Velmo/launcher");
+  EXPECT_EQ(find_data_dir(std::nullopt), std::nullopt);
+  EXPECT_FALSE(holds_title_folder("Velmo/launcher/data"));
+}
+
+TEST_F(Discovery, TheSearchIsBuiltFromTheMachine) {
+  test::FakeMachine fm;
+  fm.working = dir / "work";
+  fm.exe = dir / "apps/velmo/velmo.exe";
+  fm.home = dir / "home";
+  fm.drives.roots = {dir / "d1"};
+  fm.drives.fenced = {dir / "d1/proc"};
+  fm.env = {{"TAVERIN_GAME_DIR", ""}, {"TAVERIN_SKIP_FILE_CHECK", "0"}};
+  fm.entries = &kEntries;
+  GameDirSearch s = game_search(fm.machine());
+  EXPECT_EQ(s.candidates, (std::vector<fs::path>{dir / "work", dir / "apps/velmo", dir / "apps"}));
+  std::vector<fs::path> roots;
+  for (auto n : {"Documents", "Desktop", "Downloads", "Games", "OneDrive/Documents", "OneDrive/Desktop"}) {
+    roots.push_back(dir / "home" / n);
+  }
+  for (auto n : {"XboxGames", "Games", "Jeux", "Program Files", "Program Files (x86)"}) {
+    roots.push_back(dir / "d1" / n);
+  }
+  roots.push_back(dir / "d1");
+  EXPECT_EQ(s.roots, roots);
+  EXPECT_FALSE(s.env_game_dir);
+  EXPECT_FALSE(s.skip_check);
+  EXPECT_EQ(s.entries, &kEntries);
+
+  fm.env = {{"TAVERIN_GAME_DIR", "/games/z"}, {"TAVERIN_SKIP_FILE_CHECK", "1"}};
+  s = game_search(fm.machine());
+  EXPECT_EQ(s.env_game_dir, fs::path("/games/z"));
+  EXPECT_TRUE(s.skip_check);
+
+  // A fenced mount point below a drive root is never entered.
+  game("d1/proc/z");
+  EXPECT_EQ(discover_game_folder(s), std::nullopt);
+}
+
+TEST(DriveRoots, LocalMountsAreRootsPseudoAndSystemMountsAreFenced) {
+  DriveRoots d = drive_roots_from_mountinfo(
+      "22 1 0:21 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+      "23 22 0:5 / /proc rw shared:2 - proc proc rw\n"
+      "24 22 0:6 / /sys rw - sysfs sysfs rw\n"
+      "25 22 0:7 / /run/user/1000 rw - tmpfs tmpfs rw\n"
+      "26 22 8:17 / /mnt/Game\\040Drive rw master:3 - ntfs3 /dev/sdb1 rw\n"
+      "27 22 0:44 / /mnt/share rw - cifs //nas/share rw\n"
+      "28 22 0:45 / /snap/core/1 ro - squashfs /dev/loop0 ro\n"
+      "29 22 8:2 / /home rw - btrfs /dev/sda2 rw\n"
+      "garbage line\n");
+  EXPECT_EQ(d.roots, (std::vector<fs::path>{"/", "/mnt/Game Drive", "/home"}));
+  for (auto f : {"/proc", "/sys", "/run/user/1000", "/mnt/share", "/snap/core/1", "/dev", "/run"}) {
+    EXPECT_NE(std::find(d.fenced.begin(), d.fenced.end(), fs::path(f)), d.fenced.end()) << f;
+  }
+}
+
+TEST(DriveRoots, SkippedNamesIgnoreCaseAndInvalidBytes) {
+  EXPECT_TRUE(is_skipped_folder_name("SYSTEM VOLUME INFORMATION"));
+  EXPECT_TRUE(is_skipped_folder_name("$\xff"));
+  EXPECT_FALSE(is_skipped_folder_name("windows.old"));
+  EXPECT_FALSE(is_skipped_folder_name("Games"));
+}
+
+}  // namespace
+}  // namespace velmo
