@@ -19,3 +19,21 @@ PixelSize to_whole_units(const LogicalSize& size) {
 }
 
 }  // namespace velmo
+
+namespace velmo {
+
+std::optional<ResizeEdge> resize_edge_at(double x, double y, int width, int height, int border) {
+  bool west = x < border, east = x >= width - border;
+  bool north = y < border, south = y >= height - border;
+  if (north && west) return ResizeEdge::north_west;
+  if (north && east) return ResizeEdge::north_east;
+  if (south && west) return ResizeEdge::south_west;
+  if (south && east) return ResizeEdge::south_east;
+  if (north) return ResizeEdge::north;
+  if (south) return ResizeEdge::south;
+  if (west) return ResizeEdge::west;
+  if (east) return ResizeEdge::east;
+  return std::nullopt;
+}
+
+}  // namespace velmo

@@ -27,3 +27,17 @@ struct PixelSize {
 PixelSize to_whole_units(const LogicalSize& size);
 
 }  // namespace velmo
+
+namespace velmo {
+
+// The frameless window's resize border: where a press starts a resize instead of reaching the
+// page. Compass names, as window toolkits number them.
+enum class ResizeEdge { north_west, north, north_east, west, east, south_west, south, south_east };
+
+inline constexpr int kResizeBorder = 5;
+
+// The edge under a point of a window of that size, or nothing inside the border.
+std::optional<ResizeEdge> resize_edge_at(double x, double y, int width, int height,
+                                         int border = kResizeBorder);
+
+}  // namespace velmo

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.hpp"
 #include "support/webdriver.hpp"
 
 namespace velmo::e2e {
@@ -143,6 +144,35 @@ TEST_F(LauncherWindow, PagesRunUnderTheirPolicyAndAnyPathFallsBackToThePage) {
   EXPECT_EQ(driver().current_url(), "velmo://app/settings");
   EXPECT_EQ(driver().title(), "Velmo");
   ASSERT_TRUE(launcher().invoke("hardware_info").at("ok").get<bool>());
+}
+
+TEST_F(LauncherWindow, PressesOnTheFramelessBorderNeverReachThePage) {
+  driver().execute(
+      "window.__downs = [];"
+      "document.addEventListener('mousedown', (e) => window.__downs.push([e.clientX, e.clientY]));");
+  // Real presses of the X server's pointer: the driver's own synthetic ones go to the page
+  // directly and never pass the window's border.
+  const Rect r = driver().window_rect();
+  auto click = [&](int x, int y) {
+    auto done = platform::run_capture("xdotool", {"mousemove", std::to_string(r.x + x),
+                                                  std::to_string(r.y + y), "click", "1"});
+    ASSERT_TRUE(done.has_value()) << "xdotool is missing (scripts/debian-packages.txt)";
+  };
+  click(600, 400);
+  click(1, 400);    // the west border
+  click(700, 862);  // the south border
+  click(601, 401);
+  auto downs = Launcher::poll([&]() -> std::optional<Json> {
+    Json d = driver().execute("return window.__downs;");
+    if (d.size() >= 2) return d;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(downs.has_value());
+  EXPECT_EQ(*downs, Json::parse("[[600,400],[601,401]]"));
+  // A press on the border does not move or shrink the window by itself.
+  Rect after = driver().window_rect();
+  EXPECT_EQ(after.width, r.width);
+  EXPECT_EQ(after.height, r.height);
 }
 
 TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {

@@ -35,3 +35,27 @@ TEST(WindowSize, WholeUnitsRoundToNearest) {
 
 }  // namespace
 }  // namespace velmo
+
+namespace velmo {
+namespace {
+
+TEST(WindowSize, ResizeBorderLiesAlongTheEdges) {
+  struct Case {
+    double x, y;
+    std::optional<ResizeEdge> edge;
+  };
+  const Case cases[] = {
+      {0, 0, ResizeEdge::north_west},   {999, 0, ResizeEdge::north_east},
+      {0, 699, ResizeEdge::south_west}, {999, 699, ResizeEdge::south_east},
+      {500, 4.9, ResizeEdge::north},    {500, 695, ResizeEdge::south},
+      {4, 300, ResizeEdge::west},       {995, 300, ResizeEdge::east},
+      {5, 5, std::nullopt},             {994.9, 694.9, std::nullopt},
+      {500, 300, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resize_edge_at(c.x, c.y, 1000, 700), c.edge) << c.x << "," << c.y;
+  }
+}
+
+}  // namespace
+}  // namespace velmo

@@ -126,6 +126,7 @@ struct Shell::Impl {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
   std::optional<Press> last_press;
+  std::optional<ResizeEdge> cursor_edge;
   WindowState last_state;
   bool last_focused = false;
 
@@ -222,6 +223,7 @@ struct Shell::Impl {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::on_create), this);
     g_signal_connect(view, "button-press-event", G_CALLBACK(&Impl::on_press), this);
+    g_signal_connect(view, "motion-notify-event", G_CALLBACK(&Impl::on_motion), this);
     g_signal_connect(view, "close", G_CALLBACK(&Impl::on_view_close), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(&Impl::on_delete), this);
     g_signal_connect(window, "destroy", G_CALLBACK(&Impl::on_destroy), this);
@@ -528,12 +530,70 @@ struct Shell::Impl {
 
   // ---- Window events
 
+  // Where the frameless window can be resized: not while it fills the screen.
+  std::optional<ResizeEdge> edge_at(double x, double y) {
+    if (!gtk_window_get_resizable(window)) return std::nullopt;
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return std::nullopt;
+    return resize_edge_at(x, y, gtk_widget_get_allocated_width(GTK_WIDGET(view)),
+                          gtk_widget_get_allocated_height(GTK_WIDGET(view)));
+  }
+
+  static GdkWindowEdge gdk_edge(ResizeEdge e) {
+    switch (e) {
+      case ResizeEdge::north_west: return GDK_WINDOW_EDGE_NORTH_WEST;
+      case ResizeEdge::north: return GDK_WINDOW_EDGE_NORTH;
+      case ResizeEdge::north_east: return GDK_WINDOW_EDGE_NORTH_EAST;
+      case ResizeEdge::west: return GDK_WINDOW_EDGE_WEST;
+      case ResizeEdge::east: return GDK_WINDOW_EDGE_EAST;
+      case ResizeEdge::south_west: return GDK_WINDOW_EDGE_SOUTH_WEST;
+      case ResizeEdge::south: return GDK_WINDOW_EDGE_SOUTH;
+      case ResizeEdge::south_east: return GDK_WINDOW_EDGE_SOUTH_EAST;
+    }
+    return GDK_WINDOW_EDGE_SOUTH_EAST;
+  }
+
+  static const char* cursor_name(ResizeEdge e) {
+    switch (e) {
+      case ResizeEdge::north_west: return "nw-resize";
+      case ResizeEdge::north: return "n-resize";
+      case ResizeEdge::north_east: return "ne-resize";
+      case ResizeEdge::west: return "w-resize";
+      case ResizeEdge::east: return "e-resize";
+      case ResizeEdge::south_west: return "sw-resize";
+      case ResizeEdge::south: return "s-resize";
+      case ResizeEdge::south_east: return "se-resize";
+    }
+    return "default";
+  }
+
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (event->type == GDK_BUTTON_PRESS) {
-      self->last_press = Press{event->button, event->x_root, event->y_root, event->time};
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    if (auto edge = self->edge_at(event->x, event->y); edge && event->button == GDK_BUTTON_PRIMARY) {
+      gtk_window_begin_resize_drag(self->window, gdk_edge(*edge), static_cast<gint>(event->button),
+                                   static_cast<gint>(event->x_root),
+                                   static_cast<gint>(event->y_root), event->time);
+      return TRUE;  // a press on the border resizes; the page never sees it
     }
+    self->last_press = Press{event->button, event->x_root, event->y_root, event->time};
     return FALSE;  // the page gets the press as usual
+  }
+
+  static gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    auto edge = self->edge_at(event->x, event->y);
+    if (edge == self->cursor_edge) return FALSE;
+    self->cursor_edge = edge;
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (gdk == nullptr) return FALSE;
+    // Off the border the page's own cursor returns with its next change; until then the default.
+    GdkCursor* cursor =
+        edge ? gdk_cursor_new_from_name(gdk_window_get_display(gdk), cursor_name(*edge)) : nullptr;
+    gdk_window_set_cursor(gdk, cursor);
+    if (cursor) g_object_unref(cursor);
+    return FALSE;
   }
 
   // The automation session ends by closing the view: the launcher closes as on a close request.
