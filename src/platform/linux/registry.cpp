@@ -3,6 +3,8 @@
 // the same parser reads both.
 #include "platform/registry.hpp"
 
+#include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -37,6 +39,38 @@ std::vector<Row> read_rows() {
   return rows;
 }
 
+// reg.exe shows a number in hexadecimal, whichever form it was written in.
+std::string shown_data(const Row& r) {
+  if (r.type != "REG_DWORD" && r.type != "REG_QWORD") return r.data;
+  std::string_view text = r.data;
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  unsigned long long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return r.data;
+  char hex[24];
+  auto out = std::to_chars(hex, hex + sizeof(hex), v, 16);
+  return "0x" + std::string(hex, out.ptr);
+}
+
+// reg.exe shows numbers as hexadecimal whatever form they were written in.
+std::string shown_data(const std::string& type, const std::string& data) {
+  if (type != "REG_DWORD" && type != "REG_QWORD") return data;
+  try {
+    size_t used = 0;
+    unsigned long long v = std::stoull(data, &used, 0);
+    if (used != data.size()) return data;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llx", v);
+    return buf;
+  } catch (...) {
+    return data;
+  }
+}
+
 bool has_separator(const std::string& s) {
   return s.find('\t') != std::string::npos || s.find('\n') != std::string::npos;
 }
@@ -52,7 +86,7 @@ std::optional<std::string> registry_query_output(const std::string& key, const s
   std::lock_guard lock(store_mutex);
   for (const auto& r : read_rows()) {
     if (r.key == key && r.name == value) {
-      return "\r\n" + key + "\r\n    " + r.name + "    " + r.type + "    " + r.data + "\r\n\r\n";
+      return "\r\n" + key + "\r\n    " + r.name + "    " + r.type + "    " + shown_data(r) + "\r\n\r\n";
     }
   }
   return std::string{};  // reg.exe ran and found nothing
@@ -67,7 +101,7 @@ bool registry_set(const std::string& key, const std::string& value, const std::s
   if (store_folder.empty()) return false;
   auto rows = read_rows();
   std::erase_if(rows, [&](const Row& r) { return r.key == key && r.name == value; });
-  rows.push_back({key, value, type, data});
+  rows.push_back({key, value, type, shown_data(type, data)});
   std::error_code ec;
   std::filesystem::create_directories(store_folder, ec);
   auto tmp = store_file();
