@@ -1,0 +1,145 @@
+#include "process/gpu_preference.hpp"
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "main/windows_helpers.hpp"
+#include "platform/registry.hpp"
+#include "process/fake_core_fixture.hpp"
+#include "process/scoped_env.hpp"
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+class GpuPreference : public ::testing::Test {
+ protected:
+  GpuPreference() { platform::set_registry_store_folder(store_.path()); }
+  ~GpuPreference() override { platform::set_registry_store_folder({}); }
+
+  std::optional<std::string> stored(const fs::path& exe) {
+    return reg_query_value(std::string(kGpuPreferencesKey), exe.string());
+  }
+
+  test::TempDir store_;
+  test::FakeCore core_;
+};
+
+TEST_F(GpuPreference, WritesHighPerformanceOnceAndReplacesAnotherPreference) {
+  EXPECT_TRUE(ensure_gpu_preference(core_.exe()));
+  EXPECT_EQ(stored(core_.exe()), "GpuPreference=2;");
+  EXPECT_FALSE(ensure_gpu_preference(core_.exe()));
+
+  platform::registry_set(std::string(kGpuPreferencesKey), core_.exe().string(), "REG_SZ",
+                         "GpuPreference=1;");
+  EXPECT_TRUE(ensure_gpu_preference(core_.exe()));
+  EXPECT_EQ(stored(core_.exe()), "GpuPreference=2;");
+}
+
+TEST_F(GpuPreference, LeavesAValueThatAlreadyAsksForIt) {
+  platform::registry_set(std::string(kGpuPreferencesKey), core_.exe().string(), "REG_SZ",
+                         "SwapEffectUpgradeEnable=1;GpuPreference=2;");
+  EXPECT_FALSE(ensure_gpu_preference(core_.exe()));
+  EXPECT_EQ(stored(core_.exe()), "SwapEffectUpgradeEnable=1;GpuPreference=2;");
+}
+
+TEST_F(GpuPreference, AMissingCoreWritesNothing) {
+  auto missing = core_.folder() / "gone.exe";
+  EXPECT_FALSE(ensure_gpu_preference(missing));
+  EXPECT_EQ(stored(missing), std::nullopt);
+}
+
+TEST(NvHeapSize, FollowsTheVideoMemory) {
+  HardwareInfo hw;
+  EXPECT_EQ(nv_heap_size_mib(hw), 1024u);
+  hw.vram_bytes = 8ull << 30;
+  EXPECT_EQ(nv_heap_size_mib(hw), 1024u);
+  hw.vram_bytes = 12ull << 30;
+  EXPECT_EQ(nv_heap_size_mib(hw), 2048u);
+}
+
+TEST(NvHeapScript, QuotesEverySingleQuotationMarkPowerShellKnows) {
+  EXPECT_EQ(quote_powershell("D:\\Player's games"), "D:\\Player''s games");
+  // ‘ ’ ‚ ‛ end a single-quoted PowerShell string as ' does.
+  EXPECT_EQ(quote_powershell("a\u2018b\u2019c\u201ad\u201be"),
+            "a\u2018\u2018b\u2019\u2019c\u201a\u201ad\u201b\u201be");
+  EXPECT_EQ(quote_powershell("\u201c\u00e9\u201d"), "\u201c\u00e9\u201d");
+
+  EXPECT_EQ(nv_heap_script("D:\\Player\u2019s games\\taverin.exe", "D:\\Player\u2019s games", 2048),
+            "try { $p = Start-Process -FilePath 'D:\\Player\u2019\u2019s games\\taverin.exe' "
+            "-ArgumentList 'nv-profile','--mb','2048' -WorkingDirectory "
+            "'D:\\Player\u2019\u2019s games' -Verb RunAs -Wait -PassThru -WindowStyle Hidden "
+            "-ErrorAction Stop; exit $p.ExitCode } catch { exit 1223 }");
+}
+
+// pkexec is played by a fake on the program path; without it approval cannot be asked.
+class HeapRaiseTest : public ::testing::Test {
+ protected:
+  HeapRaiseTest() : path_("PATH", bin_.path().string()) {}
+
+  void install_pkexec(std::string_view answer) {
+    test::install_fake("fake_pkexec", bin_.path(), "pkexec");
+    std::ofstream(bin_ / "fake-pkexec.json") << json{{"answer", answer}}.dump();
+  }
+
+  test::TempDir bin_;
+  test::ScopedEnv path_;
+  test::FakeCore core_;
+};
+
+TEST_F(HeapRaiseTest, ApprovedRunsTheCoreElevatedWithTheSize) {
+  install_pkexec("approve");
+  core_.script({{"calls", {{{"when", {"nv-profile", "--mb"}}, {"exit", 5}}}}});
+  HeapRaise raise = raise_nv_heap_elevated(core_.exe(), core_.folder(), 2048);
+  EXPECT_TRUE(raise.accepted);
+  EXPECT_EQ(raise.exit_code, 5u);
+  EXPECT_FALSE(raise.succeeded());
+  ASSERT_EQ(core_.calls().size(), 1u);
+  EXPECT_EQ(core_.calls()[0]["args"], json({"nv-profile", "--mb", "2048"}));
+  EXPECT_EQ(fs::path(core_.calls()[0]["cwd"].get<std::string>()), core_.folder());
+
+  core_.script({{"calls", json::array()}});
+  EXPECT_TRUE(raise_nv_heap_elevated(core_.exe(), core_.folder(), 1024).succeeded());
+}
+
+TEST_F(HeapRaiseTest, DismissedRefusedOrUnavailableIsNotAccepted) {
+  EXPECT_FALSE(raise_nv_heap_elevated(core_.exe(), core_.folder(), 1024).accepted);
+  for (const char* answer : {"dismiss", "refuse"}) {
+    install_pkexec(answer);
+    EXPECT_FALSE(raise_nv_heap_elevated(core_.exe(), core_.folder(), 1024).accepted) << answer;
+  }
+  EXPECT_TRUE(core_.calls().empty());
+}
+
+TEST(NvProfileCheck, GivesTheExitCodeUnderTheLaunchersOwnEnvironment) {
+  test::FakeCore core;
+  test::ScopedEnv inherited("TAVERIN_LOG", "trace");
+  core.script({{"calls", {{{"when", {"nv-profile", "--check"}}, {"exit", 1}}}}});
+  EXPECT_EQ(nv_profile_check(core.exe(), core.folder()), 1u);
+  ASSERT_EQ(core.calls().size(), 1u);
+  EXPECT_EQ(core.calls()[0]["env"]["TAVERIN_LOG"], "trace");
+
+  EXPECT_EQ(nv_profile_check(core.folder() / "missing.exe", core.folder()), std::nullopt);
+}
+
+TEST(NvProfileCheck, AHungCoreIsEndedAtTheLimitOrOnAStop) {
+  test::FakeCore core;
+  core.script({{"calls", {{{"steps", {{{"hang", true}}}}}}}});
+  EXPECT_EQ(nv_profile_check(core.exe(), core.folder(), {.limit = std::chrono::milliseconds(100)}),
+            std::nullopt);
+
+  int asked = 0;
+  NvCheckWait stopped{.limit = std::chrono::hours(1),
+                      .poll = std::chrono::milliseconds(5),
+                      .stop_requested = [&] { return ++asked >= 3; }};
+  EXPECT_EQ(nv_profile_check(core.exe(), core.folder(), stopped), std::nullopt);
+  EXPECT_EQ(asked, 3);
+}
+
+}  // namespace
+}  // namespace velmo
