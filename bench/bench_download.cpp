@@ -1,0 +1,97 @@
+// Throughput of download_to_file against the curl program, both fetching the same 1 GiB body
+// from the same loopback TLS server into a file, in turns. Goal: within 10 % of curl.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "main/http.hpp"
+#include "support/temp_dir.hpp"
+#include "support/tls_server.hpp"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t kSize = 1ull << 30;
+constexpr int kRounds = 3;
+const std::string kHost = "downloads.velmo.test";
+const std::string kUrl = "https://" + kHost + "/body.bin";
+
+double mib_per_s(Clock::duration d) {
+  return static_cast<double>(kSize) / (1024.0 * 1024.0) / std::chrono::duration<double>(d).count();
+}
+
+bool run_launcher_client(const fs::path& target, Clock::duration& took) {
+  auto client = velmo::make_http_client({.user_agent = "TAVERIN Launcher/0.1"});
+  if (!client) return false;
+  velmo::platform::File file;
+  if (velmo::platform::File::create_new(target, file)) return false;
+  auto start = Clock::now();
+  auto r = velmo::download_to_file(*client, kUrl, "body.bin", std::move(file), kSize, {});
+  took = Clock::now() - start;
+  if (!r) std::fprintf(stderr, "download_to_file: %s\n", r.error().text().c_str());
+  return r && fs::file_size(target) == kSize;
+}
+
+bool run_curl(const velmo::test::TlsServer& server, const fs::path& target, Clock::duration& took) {
+  std::vector<std::string> args{"curl", "--silent", "--show-error", "--fail", "--http1.1",
+                                "--cacert", server.ca_file().string(),
+                                "--connect-to", fmt::format("{}:443:127.0.0.1:{}", kHost, server.port()),
+                                "--output", target.string(), kUrl};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  auto start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  took = Clock::now() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::file_size(target) == kSize;
+}
+
+}  // namespace
+
+int main() {
+  velmo::test::TlsServer server({kHost});
+  server.on("/body.bin", velmo::test::Reply::generated(kSize));
+  velmo::test::ScopedHttpSeam seam(server.seam());
+  velmo::test::TempDir dir;
+
+  std::vector<Clock::duration> ours, theirs;
+  for (int round = 0; round < kRounds; ++round) {
+    Clock::duration took{};
+    fs::path a = dir / fmt::format("launcher-{}.bin", round);
+    if (!run_launcher_client(a, took)) return 1;
+    ours.push_back(took);
+    fs::remove(a);
+    fs::path b = dir / fmt::format("curl-{}.bin", round);
+    if (!run_curl(server, b, took)) {
+      std::fprintf(stderr, "curl failed\n");
+      return 1;
+    }
+    theirs.push_back(took);
+    fs::remove(b);
+  }
+  // The best round of each: the least disturbed by the other work on the machine.
+  double best_ours = mib_per_s(*std::min_element(ours.begin(), ours.end()));
+  double best_curl = mib_per_s(*std::min_element(theirs.begin(), theirs.end()));
+  fmt::print("download_to_file, 1 GiB over loopback TLS: {:.0f} MiB/s (best of {})\n", best_ours,
+             kRounds);
+  fmt::print("curl command line, same body and server:   {:.0f} MiB/s (best of {})\n", best_curl,
+             kRounds);
+  fmt::print("ratio download_to_file / curl: {:.2f} (goal: 0.90 or more)\n", best_ours / best_curl);
+  return 0;
+}
