@@ -1,0 +1,27 @@
+#include "platform/registry.hpp"
+
+#include "platform/process.hpp"
+
+namespace velmo::platform {
+
+// The real registry needs no store of its own.
+void set_registry_store_folder(const std::filesystem::path&) {}
+
+std::optional<std::string> registry_query_output(const std::string& key, const std::string& value) {
+  return run_capture("reg.exe", {"query", key, "/v", value});
+}
+
+bool registry_set(const std::string& key, const std::string& value, const std::string& type,
+                  const std::string& data) {
+  ChildSpec spec;
+  spec.program = "reg.exe";
+  spec.args = {"add", key, "/v", value, "/t", type, "/d", data, "/f"};
+  spec.capture_output = false;
+  Child child;
+  int code = 0;
+  std::string text;
+  if (!Child::spawn(spec, child, code, text)) return false;
+  return child.wait().code == 0;
+}
+
+}  // namespace velmo::platform

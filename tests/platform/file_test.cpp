@@ -1,0 +1,135 @@
+#include "platform/file.hpp"
+
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform_test_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace velmo::platform {
+namespace {
+
+std::span<const std::byte> bytes_of(std::string_view s) { return std::as_bytes(std::span(s)); }
+
+std::string read_rest(File& f) {
+  std::string out;
+  std::byte buffer[1000];
+  for (;;) {
+    size_t got = 0;
+    EXPECT_FALSE(f.read(buffer, got));
+    if (got == 0) break;
+    out.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  return out;
+}
+
+TEST(PlatformFile, CreateNewRefusesAnyExistingName) {
+  test::TempDir dir;
+  File f;
+  ASSERT_FALSE(File::create_new(dir / "a.tmp", f));
+  EXPECT_TRUE(f.is_open());
+
+  File again;
+  FileError e = File::create_new(dir / "a.tmp", again);
+  EXPECT_TRUE(e);
+  EXPECT_FALSE(e.message.empty());
+  EXPECT_FALSE(again.is_open());
+
+  std::filesystem::create_directory(dir / "folder");
+  File over_folder;
+  EXPECT_TRUE(File::create_new(dir / "folder", over_folder));
+}
+
+TEST(PlatformFile, WrittenBytesReadBackAfterFlushAndRewind) {
+  test::TempDir dir;
+  std::string content;
+  for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>(i * 7));
+  File f;
+  ASSERT_FALSE(File::create_new(dir / "data.bin", f));
+  ASSERT_FALSE(f.write_all(bytes_of(content)));
+  ASSERT_FALSE(f.flush_to_disk());
+  ASSERT_FALSE(f.seek_start());
+  EXPECT_EQ(read_rest(f), content);
+  f.close();
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(test::read_text(dir / "data.bin"), content);
+
+  File empty;
+  ASSERT_FALSE(File::create_new(dir / "empty.bin", empty));
+  ASSERT_FALSE(empty.flush_to_disk());
+  EXPECT_EQ(std::filesystem::file_size(dir / "empty.bin"), 0u);
+}
+
+TEST(PlatformFile, NamesBeyondAsciiAreKeptExactly) {
+  test::TempDir dir;
+  auto name = test::from_utf8("Zérath VI — sauvegarde ✓.txt");
+  File f;
+  ASSERT_FALSE(File::create_new(dir.path() / name, f));
+  ASSERT_FALSE(f.write_all(bytes_of("x")));
+  f.close();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(test::utf8(e.path().filename()));
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Zérath VI — sauvegarde ✓.txt"});
+  File r;
+  ASSERT_FALSE(File::open_read(dir.path() / name, r));
+  EXPECT_EQ(read_rest(r), "x");
+}
+
+TEST(PlatformFile, OpenReadRefusesAMissingFileAndAFolder) {
+  test::TempDir dir;
+  File f;
+  EXPECT_TRUE(File::open_read(dir / "missing.txt", f));
+  EXPECT_FALSE(f.is_open());
+  EXPECT_TRUE(File::open_read(dir.path(), f));
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST(PlatformFile, RenameReplacesTheTargetEvenWhileTheNewFileIsStillOpen) {
+  test::TempDir dir;
+  auto target = dir.write("settings.ini", "old");
+  // The way a temporary file is moved into place: written, flushed, renamed while still open.
+  File tmp;
+  ASSERT_FALSE(File::create_new(dir / ".tmpabc123", tmp));
+  ASSERT_FALSE(tmp.write_all(bytes_of("new")));
+  ASSERT_FALSE(tmp.flush_to_disk());
+  FileError e = rename_replace(dir / ".tmpabc123", target);
+  EXPECT_FALSE(e) << e.code << ": " << e.message;
+  tmp.close();
+  EXPECT_EQ(test::read_text(target), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".tmpabc123"));
+}
+
+TEST(PlatformFile, ATargetHeldOpenIsReplacedOrRefusedAsTransient) {
+  test::TempDir dir;
+  auto target = dir.write("launcher-config.json", "old");
+  auto source = dir.write("next.json", "new");
+  {
+    // Another program's ordinary open, which on Windows does not let the file be replaced.
+    std::ifstream holder(target, std::ios::binary);
+    ASSERT_TRUE(holder.is_open());
+    FileError e = rename_replace(source, target);
+    if (e) {
+      EXPECT_TRUE(is_transient_lock_error(e.code)) << e.code << ": " << e.message;
+      EXPECT_EQ(test::read_text(target), "old");
+    }
+  }
+  if (std::filesystem::exists(source)) {
+    EXPECT_FALSE(rename_replace(source, target));
+  }
+  EXPECT_EQ(test::read_text(target), "new");
+}
+
+TEST(PlatformFile, AMissingSourceIsNotATransientError) {
+  test::TempDir dir;
+  FileError e = rename_replace(dir / "missing", dir / "target");
+  ASSERT_TRUE(e);
+  EXPECT_FALSE(is_transient_lock_error(e.code));
+  EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+}
+
+}  // namespace
+}  // namespace velmo::platform
