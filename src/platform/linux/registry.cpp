@@ -3,7 +3,6 @@
 // the same parser reads both.
 #include "platform/registry.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -39,23 +38,6 @@ std::vector<Row> read_rows() {
   return rows;
 }
 
-// reg.exe shows a number in hexadecimal, whichever form it was written in.
-std::string shown_data(const Row& r) {
-  if (r.type != "REG_DWORD" && r.type != "REG_QWORD") return r.data;
-  std::string_view text = r.data;
-  int base = 10;
-  if (text.starts_with("0x") || text.starts_with("0X")) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  unsigned long long v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return r.data;
-  char hex[24];
-  auto out = std::to_chars(hex, hex + sizeof(hex), v, 16);
-  return "0x" + std::string(hex, out.ptr);
-}
-
 // reg.exe shows numbers as hexadecimal whatever form they were written in.
 std::string shown_data(const std::string& type, const std::string& data) {
   if (type != "REG_DWORD" && type != "REG_QWORD") return data;
@@ -86,7 +68,7 @@ std::optional<std::string> registry_query_output(const std::string& key, const s
   std::lock_guard lock(store_mutex);
   for (const auto& r : read_rows()) {
     if (r.key == key && r.name == value) {
-      return "\r\n" + key + "\r\n    " + r.name + "    " + r.type + "    " + shown_data(r) + "\r\n\r\n";
+      return "\r\n" + key + "\r\n    " + r.name + "    " + r.type + "    " + r.data + "\r\n\r\n";
     }
   }
   return std::string{};  // reg.exe ran and found nothing
