@@ -110,6 +110,6 @@ std::string to_valid_utf8(std::string_view s) {
   return out;
 }
 
-std::string display_path(const std::filesystem::path& p) { return to_valid_utf8(p.native()); }
+std::string display_path(const std::filesystem::path& p) { auto u = p.u8string(); return to_valid_utf8({reinterpret_cast<const char*>(u.data()), u.size()}); }
 
 }  // namespace velmo
