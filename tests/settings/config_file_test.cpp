@@ -197,6 +197,15 @@ TEST_F(ConfigFile, ReadFailuresCarryTheirContextAndLeaveTheFileAlone) {
   EXPECT_TRUE(bad.error().text().starts_with("Reading " + file().string() + ": ")) << bad.error().text();
   EXPECT_NE(bad.error().text().find("line 1"), std::string::npos);
 
+  for (auto stored : {R"({"launch":{"subrenderWorkers":300}})", R"({"language":null})",
+                      R"({"launch":{},"launch":{}})"}) {
+    dir.write("launcher-config.json", stored);
+    auto refused = load();
+    ASSERT_FALSE(refused) << stored;
+    EXPECT_TRUE(refused.error().text().starts_with("Reading " + file().string() + ": "));
+    EXPECT_EQ(test::read_text(file()), stored);
+  }
+
   fs::remove(file());
   fs::create_directory(file());
   auto unreadable = load();
