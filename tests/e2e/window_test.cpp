@@ -22,6 +22,10 @@ class LauncherWindow : public testing::Test {
   std::optional<Launcher> launcher_;
 };
 
+// Tests that move the X server's one pointer: they run alone (see CMakeLists.txt), since any
+// other window on the display could take their presses.
+class LauncherPointer : public LauncherWindow {};
+
 std::uint32_t png_u32(const std::string& png, size_t at) {
   auto b = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + i])); };
   return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
@@ -146,7 +150,7 @@ TEST_F(LauncherWindow, PagesRunUnderTheirPolicyAndAnyPathFallsBackToThePage) {
   ASSERT_TRUE(launcher().invoke("hardware_info").at("ok").get<bool>());
 }
 
-TEST_F(LauncherWindow, PressesOnTheFramelessBorderNeverReachThePage) {
+TEST_F(LauncherPointer, PressesOnTheFramelessBorderNeverReachThePage) {
   driver().execute(
       "window.__downs = [];"
       "document.addEventListener('mousedown', (e) => window.__downs.push([e.clientX, e.clientY]));");
@@ -173,6 +177,47 @@ TEST_F(LauncherWindow, PressesOnTheFramelessBorderNeverReachThePage) {
   Rect after = driver().window_rect();
   EXPECT_EQ(after.width, r.width);
   EXPECT_EQ(after.height, r.height);
+}
+
+TEST_F(LauncherPointer, FocusReachesThePageAndTheForegroundCommand) {
+  driver().execute(
+      "window.__focus = [];"
+      "window.velmoShell.listen('shell:focus', (p) => window.__focus.push(p.focused));");
+  // Without a window manager the X server's focus follows the pointer.
+  auto pointer_to = [&](int x, int y) {
+    auto done = platform::run_capture("xdotool", {"mousemove", std::to_string(x),
+                                                  std::to_string(y)});
+    ASSERT_TRUE(done.has_value()) << "xdotool is missing (scripts/debian-packages.txt)";
+  };
+  auto state = [&] {
+    Json focused = driver().execute_async(
+        "window.velmoShell.window.isFocused().then(arguments[0], (e) => arguments[0](String(e)));");
+    return Json{{"focused", focused},
+                {"foreground", launcher().invoke("window_is_foreground").at("value")},
+                {"events", driver().execute("return window.__focus;")}};
+  };
+  const Rect r = driver().window_rect();
+  pointer_to(2, 2);  // off the window
+  auto away = Launcher::poll([&]() -> std::optional<Json> {
+    Json s = state();
+    if (s["focused"] == false) return s;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(away.has_value()) << state().dump();
+  EXPECT_EQ(away->at("foreground"), false);
+
+  pointer_to(r.x + r.width / 2, r.y + r.height / 2);
+  auto back = Launcher::poll([&]() -> std::optional<Json> {
+    Json s = state();
+    if (s["focused"] == true) return s;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(back.has_value()) << state().dump();
+  EXPECT_EQ(back->at("foreground"), true);
+  Json events = back->at("events");
+  ASSERT_GE(events.size(), 2u) << events.dump();
+  EXPECT_EQ(events[events.size() - 2], false);
+  EXPECT_EQ(events.back(), true);
 }
 
 TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {
