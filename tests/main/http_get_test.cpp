@@ -121,18 +121,23 @@ TEST(HttpGetTransport, AClosedPortIsUnreachable) {
   EXPECT_NE(r.error().find<Unreachable>(), nullptr);
 }
 
-TEST(HttpGetTransport, AServerOfUnknownAuthorityIsUnreachable) {
-  TlsServer server;
-  server.on("/repos/velmo-launcher/velmo/releases/latest", Reply::text("{}"));
-  HttpTestSeam untrusted = server.seam();
+TEST(HttpGetTransport, AServerWithoutATrustedCertificateForTheHostIsUnreachable) {
+  TlsServer stranger;
+  HttpTestSeam untrusted = stranger.seam();
   untrusted.extra_ca_file.clear();
-  test::ScopedHttpSeam seam(untrusted);
-  auto c = make_release_client(15s, 20s);
-  ASSERT_TRUE(c);
-  auto r = http_get(*c, kLatest);
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().find<Unreachable>(), nullptr) << r.error().text();
-  EXPECT_EQ(server.request_count(), 0u);
+  TlsServer other_name({"other.velmo.test"});
+  HttpTestSeam wrong_name = other_name.seam();
+  wrong_name.connect_to = {fmt::format("api.github.com:443:127.0.0.1:{}", other_name.port())};
+
+  for (const HttpTestSeam& s : {untrusted, wrong_name}) {
+    test::ScopedHttpSeam seam(s);
+    auto c = make_release_client(15s, 20s);
+    ASSERT_TRUE(c);
+    auto r = http_get(*c, kLatest);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find<Unreachable>(), nullptr) << r.error().text();
+  }
+  EXPECT_EQ(stranger.request_count() + other_name.request_count(), 0u);
 }
 
 // ---- Redirects, each hop checked before it is followed.

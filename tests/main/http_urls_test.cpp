@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "main/http_release_text.hpp"
 #include "main/http_urls.hpp"
 
 namespace velmo {
@@ -128,6 +129,15 @@ TEST(UrlHost, IsTheTextBeforeTheFirstSlash) {
   EXPECT_EQ(url_host("https://https://github.com/x"), "github.com");
   EXPECT_EQ(url_host("https://github.com"), "github.com");
   EXPECT_EQ(url_host("https://github.com?x=/y"), "github.com?x=");
+}
+
+TEST(ReadOptionalReleaseText, NullReadsAsEmpty) {
+  auto j = nlohmann::ordered_json::parse(R"({"name": null, "body": "notes", "html_url": 3})");
+  EXPECT_EQ(read_optional_release_text(j["name"]), "");
+  EXPECT_EQ(read_optional_release_text(j["body"]), "notes");
+  auto bad = read_optional_release_text(j["html_url"]);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "type must be string or null, but is number");
 }
 
 }  // namespace
