@@ -11,6 +11,7 @@
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
 #include "settings/commands.hpp"
+#include "process/core_subcommands.hpp"
 #include "process/process_commands.hpp"
 
 namespace velmo {
@@ -78,8 +79,8 @@ const std::vector<CommandSpec>& command_table() {
       {"launcher_stats", Mode::sync, launcher_stats_handler()},
       {"clear_shader_cache", Mode::sync, pending<ConfigArg>({"config"})},
       {"prepare_status", Mode::async, prepare_status_handler()},
-      {"recommend", Mode::async, pending<ConfigArg, Text>({"config", "action"})},
-      {"fg_tools", Mode::async, pending<ConfigArg>({"config"})},
+      {"recommend", Mode::async, recommend_handler()},
+      {"fg_tools", Mode::async, fg_tools_handler()},
 
       // The window and the desktop.
       {"hardware_info", Mode::sync,
