@@ -39,9 +39,12 @@ export default defineConfig({
       },
     },
   },
-  // Stores run their effects in tests too, so Svelte is taken in its browser form there.
+  // In tests Svelte is taken in its browser form, so the stores' effects run.
   resolve: process.env.VITEST ? { conditions: ['browser'] } : undefined,
   test: {
     include: ['tests/unit/**/*.test.ts'],
+    environment: './tests/unit/web-environment.ts',
+    // Svelte's runtime goes through the same resolution as the stores, so both use one copy.
+    server: { deps: { inline: [/\/svelte\//] } },
   },
 });

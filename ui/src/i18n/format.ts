@@ -23,7 +23,7 @@ export function createFormatters(texts: Texts) {
     if (bytes >= GIB) return `${one.format(bytes / GIB)} ${gib}`;
     if (bytes >= MIB) return `${one.format(bytes / MIB)} ${mib}`;
     if (bytes >= KIB) return `${numberFormat({ maximumFractionDigits: 0 }).format(bytes / KIB)} ${kib}`;
-    return `${numberFormat({ maximumFractionDigits: 0 }).format(bytes)} ${b}`;
+    return `${Math.round(bytes)} ${b}`;
   }
 
   function formatAbout(seconds: number): string {

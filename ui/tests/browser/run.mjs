@@ -1,1 +1,0 @@
-// Browser tests arrive with the frame.

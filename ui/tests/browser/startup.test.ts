@@ -1,0 +1,69 @@
+import { afterAll, describe, expect, test } from 'vitest';
+import { calls, closeBrowser, open } from './browser';
+import { bootstrapInfo } from '../../mock/defaults';
+
+afterAll(closeBrowser);
+
+describe('start-up', () => {
+  test('reaches the frame: title bar, tabs, chip and the listeners of start-up', async () => {
+    const { page, errors, context } = await open();
+    await page.locator('.win[data-testid="app-frame"]').waitFor();
+    await expect(page.locator('[role="tab"] .lbl').allTextContents()).resolves.toEqual(
+      ['Play', 'Benchmark', 'PC Setup', 'Settings', 'Mods', 'Console']);
+    expect(await page.getAttribute('#tab-play', 'aria-selected')).toBe('true');
+    expect(await page.textContent('[data-testid="chip-text"]')).toBe('Ready');
+    const sent = (await calls(page, 'command')).map((c) => c.name);
+    expect(sent[0]).toBe('bootstrap');
+    expect(sent).toEqual(expect.arrayContaining(['launcher_stats', 'hardware_info']));
+    const listening = await page.evaluate(() =>
+      ['process-status', 'process-log', 'launcher-stats', 'mod-progress'].map((e) => window.__velmoMock!.listeners(e)));
+    expect(listening).toEqual([1, 1, 1, 0]);
+    expect(errors).toEqual([]);
+    await context.close();
+  });
+
+  test('a failing bootstrap shows the start error view with the back end’s text, as text', async () => {
+    const text = 'Reading <b>launcher-config.json</b><img src=x onerror="window.hacked=1">';
+    const { page, context } = await open({ scenario: { answers: { bootstrap: { error: text } } } });
+    const view = page.locator('.boot .fail[role="alert"]');
+    await view.waitFor();
+    expect(await view.locator('strong').textContent()).toBe('Velmo could not start');
+    expect(await view.locator('p').textContent()).toBe(text);
+    expect(await view.locator('img, b').count()).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { hacked?: number }).hacked)).toBeUndefined();
+    expect(await page.locator('.win').count()).toBe(0);
+    await context.close();
+  });
+
+  test('without the shell’s bridge the start error view says there is no back end, in the stored language', async () => {
+    const { page, context } = await open({ withoutShell: true, storage: { 'velmo.language': 'ru' } });
+    const view = page.locator('.fail[role="alert"]');
+    await view.waitFor();
+    expect(await view.locator('strong').textContent()).toBe('Не удалось запустить Velmo');
+    expect(await view.locator('p').textContent()).toMatch(/no back end.*inside the Velmo launcher.*mock back end/);
+    expect(await page.getAttribute('html', 'lang')).toBe('ru');
+    await context.close();
+  });
+
+  test('the configured language wins over the stored one, and is stored', async () => {
+    const { page, context } = await open({
+      storage: { 'velmo.language': 'ru', 'velmo.setupSeen': '1' },
+      scenario: { answers: { bootstrap: { value: bootstrapInfo({}, 'de') } } },
+    });
+    await page.locator('.win').waitFor();
+    expect(await page.textContent('#tab-settings .lbl')).toBe('Einstellungen');
+    expect(await page.getAttribute('html', 'lang')).toBe('de');
+    expect(await page.evaluate(() => localStorage.getItem('velmo.language'))).toBe('de');
+    await context.close();
+  });
+
+  test('an unreadable configuration file starts anyway, with a notice naming the file', async () => {
+    const info = bootstrapInfo({ notice: 'expected value at line 1 column 1' });
+    const { page, context } = await open({ scenario: { answers: { bootstrap: { value: info } } } });
+    const card = page.locator('[data-testid="notice-host"] .notice.error');
+    await card.waitFor();
+    expect(await card.locator('.title').textContent()).toBe('The settings file could not be read');
+    expect(await card.locator('.body').innerText()).toBe(`expected value at line 1 column 1\n${info.configPath}`);
+    await context.close();
+  });
+});
