@@ -1,4 +1,5 @@
 // The real launcher in a real window: what a player's page meets through window.velmoShell.
+#include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -218,6 +219,57 @@ TEST_F(LauncherPointer, FocusReachesThePageAndTheForegroundCommand) {
   ASSERT_GE(events.size(), 2u) << events.dump();
   EXPECT_EQ(events[events.size() - 2], false);
   EXPECT_EQ(events.back(), true);
+}
+
+TEST_F(LauncherPointer, MessageBoxesAndPickersAnswerThePage) {
+  const Rect r = driver().window_rect();
+  // Keys go where the pointer is: the boxes open centred on the window.
+  ASSERT_TRUE(platform::run_capture("xdotool", {"mousemove", std::to_string(r.x + r.width / 2),
+                                                std::to_string(r.y + r.height / 2)}));
+  auto windows_shown = [] {
+    auto found = platform::run_capture("xdotool", {"search", "--onlyvisible", "--name", "."});
+    return found ? std::count(found->begin(), found->end(), '\n') : 0;
+  };
+  auto box_shown = [&](bool shown) {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      if ((windows_shown() >= 2) == shown) return Json(true);
+      return std::nullopt;
+    }).has_value();
+  };
+  auto ask = [&](const std::string& call, const char* key) -> Json {
+    driver().execute("window.__answer = undefined;"
+                     "Promise.resolve(" + call + ").then((v) => { window.__answer = { v }; },"
+                     "  (e) => { window.__answer = { e: String(e) }; });");
+    if (!box_shown(true)) return Json("no box appeared");
+    platform::run_capture("xdotool", {"key", key});
+    auto answer = Launcher::poll([&]() -> std::optional<Json> {
+      Json a = driver().execute("return window.__answer === undefined ? null : window.__answer;");
+      if (a.is_null()) return std::nullopt;
+      return a;
+    });
+    if (!box_shown(false)) return Json("the box stayed");
+    return answer ? *answer : Json("no answer");
+  };
+
+  // alert() returns at once; the box stays until the player closes it.
+  EXPECT_EQ(driver().execute("return alert('Saved') === undefined;"), true);
+  ASSERT_TRUE(box_shown(true));
+  platform::run_capture("xdotool", {"key", "Return"});
+  ASSERT_TRUE(box_shown(false));
+
+  EXPECT_EQ(ask("confirm('Delete the cache?')", "Return"), (Json{{"v", true}}));
+  EXPECT_EQ(ask("window.velmoShell.confirm('Delete the cache?')", "Escape"), (Json{{"v", false}}));
+  EXPECT_EQ(ask("window.velmoShell.dialog.open({ directory: true, title: 'Game folder' })", "Escape"),
+            (Json{{"v", nullptr}}));
+  EXPECT_EQ(ask("window.velmoShell.dialog.open({ multiple: true, filters: "
+                "[{ name: 'Libraries', extensions: ['dll'] }] })", "Escape"),
+            (Json{{"v", nullptr}}));
+
+  // Options the picker cannot read are refused before any picker opens.
+  Json bad = driver().execute_async(
+      "window.velmoShell.dialog.open({ filters: 'dll' }).then(() => arguments[0]('opened'),"
+      "  (e) => arguments[0](typeof e === 'string' ? e : 'not a text'));");
+  EXPECT_TRUE(bad.get<std::string>().starts_with("Invalid dialog options: ")) << bad.dump();
 }
 
 TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {

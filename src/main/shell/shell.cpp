@@ -518,6 +518,9 @@ struct Shell::Impl {
         confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
         confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), ctx.product_name.c_str());
+    gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER_ON_PARENT);
+    // Enter chooses OK, as the first button of a Windows message box.
+    gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
     g_signal_connect(box, "response", G_CALLBACK(&Impl::on_message_response), new MessageRun{pending});
     gtk_widget_show(box);
   }
