@@ -80,9 +80,19 @@ class PendingReply {
       : reply_(webkit_script_message_reply_ref(reply)),
         context_(JSC_CONTEXT(g_object_ref(context))) {}
   PendingReply(const PendingReply&) = delete;
+  // The last holder may be a command thread: WebKit's objects are let go on the GTK thread.
   ~PendingReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
+    struct Held {
+      WebKitScriptMessageReply* reply;
+      JSCContext* context;
+    };
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer p) -> gboolean {
+      auto* held = static_cast<Held*>(p);
+      webkit_script_message_reply_unref(held->reply);
+      g_object_unref(held->context);
+      delete held;
+      return G_SOURCE_REMOVE;
+    }, new Held{reply_, context_}, nullptr);
   }
 
   // On the GTK thread, once.
