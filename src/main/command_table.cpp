@@ -11,6 +11,7 @@
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
 #include "settings/commands.hpp"
+#include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
 #include "process/process_commands.hpp"
 
@@ -77,7 +78,8 @@ const std::vector<CommandSpec>& command_table() {
       {"stop_process", Mode::sync,
        [](const Invocation& c) { return to_reply(stop_operation(*c.state.process)); }},
       {"launcher_stats", Mode::sync, launcher_stats_handler()},
-      {"clear_shader_cache", Mode::sync, pending<ConfigArg>({"config"})},
+      // Async: it waits for the operation lock, which must not hold the command thread.
+      {"clear_shader_cache", Mode::async, clear_shader_cache_handler()},
       {"prepare_status", Mode::async, prepare_status_handler()},
       {"recommend", Mode::async, recommend_handler()},
       {"fg_tools", Mode::async, fg_tools_handler()},

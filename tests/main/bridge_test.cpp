@@ -44,7 +44,7 @@ TEST(CommandTable, HasTheFortyThreeCommandsWithTheirModes) {
     EXPECT_LE(c.name.size(), 23u);
   }
   EXPECT_EQ(names.size(), 43u);
-  EXPECT_EQ(sync, 19u);
+  EXPECT_EQ(sync, 18u);  // clear_shader_cache waits for the operation lock, so it runs async
 }
 
 TEST(Bridge, UnknownAndCaseChangedNamesAreNotRouted) {

@@ -1,0 +1,239 @@
+#include "process/clear_shader_cache.hpp"
+
+#include <array>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/args.hpp"
+#include "platform/known_folders.hpp"
+#include "process/core_command.hpp"
+#include "process/process_slot.hpp"
+#include "settings/config_arg.hpp"
+#include "settings/text.hpp"
+#include "settings/validation.hpp"
+
+namespace velmo {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kCacheSubfolders = {"images", "dstorage", "shaders",
+                                                              "pipelines"};
+
+std::unexpected<Error> refuse(std::string_view text) { return fail(std::string(text)); }
+
+const std::ctype<wchar_t>& unicode_case() {
+  static const std::locale locale = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (const std::runtime_error&) {
+      return std::locale::classic();
+    }
+  }();
+  return std::use_facet<std::ctype<wchar_t>>(locale);
+}
+
+// The component as code points, lower-cased by the Unicode rules.
+std::u32string lowered(const fs::path& component) {
+  const std::string text = to_valid_utf8(settings::path_text(component));
+  const auto& ctype = unicode_case();
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < text.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+    if (cp <= static_cast<char32_t>(std::numeric_limits<wchar_t>::max())) {
+      cp = static_cast<char32_t>(ctype.tolower(static_cast<wchar_t>(cp)));
+    }
+    out.push_back(cp);
+  }
+  return out;
+}
+
+std::optional<fs::path> resolved(const fs::path& p) {
+  std::error_code ec;
+  fs::path r = fs::canonical(p, ec);
+  if (ec) return std::nullopt;
+  return r;
+}
+
+// What the entry takes on disk, without entering a link.
+std::uint64_t bytes_of(const fs::path& p, const fs::file_status& own) {
+  std::error_code ec;
+  if (fs::is_symlink(own)) {
+    // A link's own size: the length of the target it names.
+    fs::path target = fs::read_symlink(p, ec);
+    return ec ? 0 : target.native().size();
+  }
+  if (fs::is_directory(own)) {
+    std::uint64_t total = 0;
+    fs::directory_iterator it(p, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      std::error_code entry_ec;
+      fs::file_status status = it->symlink_status(entry_ec);
+      if (!entry_ec) total += bytes_of(it->path(), status);
+    }
+    return total;
+  }
+  if (fs::is_regular_file(own)) {
+    std::uintmax_t size = fs::file_size(p, ec);
+    return ec ? 0 : size;
+  }
+  return 0;
+}
+
+bool entry_exists(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec)) && !ec;
+}
+
+bool protected_folder_conflicts(const Launcher& state, const Config& config, const fs::path& r) {
+  const Paths& paths = config.paths;
+  std::vector<fs::path> folders;
+  if (!paths.gameDir.empty()) folders.push_back(settings::utf8_path(paths.gameDir));
+  if (!paths.dataDir.empty()) folders.push_back(settings::utf8_path(paths.dataDir));
+  if (!paths.taverinExe.empty()) {
+    fs::path core = settings::utf8_path(paths.taverinExe).parent_path();
+    if (!core.empty()) folders.push_back(core);
+  }
+  if (!state.data_folder.empty()) folders.push_back(state.data_folder);
+  if (auto home = platform::home_folder()) folders.push_back(*home);
+
+  for (const auto& folder : folders) {
+    if (auto p = resolved(folder); p && path_within(*p, r)) return true;
+  }
+  if (!paths.dataDir.empty()) {
+    if (auto data = resolved(settings::utf8_path(paths.dataDir)); data && path_within(r, *data)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool path_within(const fs::path& path, const fs::path& folder) {
+  std::vector<fs::path> inner(path.begin(), path.end());
+  std::vector<fs::path> outer(folder.begin(), folder.end());
+  if (outer.size() > inner.size()) return false;
+  for (std::size_t i = 0; i < outer.size(); ++i) {
+    if (lowered(outer[i]) != lowered(inner[i])) return false;
+  }
+  return true;
+}
+
+bool is_drive_letter_prefix(std::string_view root_name) {
+  if (root_name.starts_with(R"(\\?\)") || root_name.starts_with("//?/")) root_name.remove_prefix(4);
+  return root_name.size() == 2 && root_name[1] == ':' &&
+         ((root_name[0] >= 'A' && root_name[0] <= 'Z') ||
+          (root_name[0] >= 'a' && root_name[0] <= 'z'));
+}
+
+CacheRemoval CacheRemoval::real() {
+  return {[](const fs::path& p, What what) {
+    std::error_code ec;
+    switch (what) {
+      case What::link:
+        // Removed as an entry of its own, so the folder it points to is never entered.
+        fs::remove(p, ec);
+        break;
+      case What::file:
+        fs::remove(p, ec);
+        break;
+      case What::folder:
+        fs::remove_all(p, ec);  // links inside are removed, not followed
+        break;
+    }
+    return ec;
+  }};
+}
+
+Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
+                                         const CacheRemoval& removal) {
+  // The one taker that waits for the operation lock: a mod or runtime job ends first.
+  bool poisoned = false;
+  auto operation = state.operation_lock->lock(poisoned);
+  if (operation_running(*state.process)) return refuse("Close the game first: its cache is in use.");
+
+  const fs::path c = effective_cache_dir(config);
+  if (c.empty()) return refuse("The cache folder is not set: nothing was deleted.");
+  if (!is_absolute_path(settings::path_text(c))) {
+    return refuse("The cache folder is not a full path: nothing was deleted.");
+  }
+  for (const auto& component : c) {
+    if (component == "..") return refuse("The cache folder is written with `..`: nothing was deleted.");
+  }
+
+  auto unreadable = [](const std::error_code& ec) {
+    return fail(fmt::format("The cache folder could not be read ({}): nothing was deleted.",
+                            Error::from(ec).text()));
+  };
+  std::error_code ec;
+  const fs::path r = fs::canonical(c, ec);
+  if (ec == std::errc::no_such_file_or_directory) return 0;
+  if (ec) return unreadable(ec);
+  if (r.has_root_name() && !is_drive_letter_prefix(settings::path_text(r.root_name()))) {
+    return refuse("The cache folder is on a network path: nothing was deleted.");
+  }
+  fs::file_status status = fs::status(r, ec);
+  if (ec) return unreadable(ec);
+  if (!fs::is_directory(status) || fs::is_symlink(fs::symlink_status(r, ec))) {
+    return refuse("The cache folder is a file, not a folder: nothing was deleted.");
+  }
+  if (!r.has_relative_path()) return refuse("The cache folder is a drive's root: nothing was deleted.");
+  if (protected_folder_conflicts(state, config, r)) {
+    return refuse(
+        "The cache folder is, holds or is inside a folder Clear must not empty (the saves, the "
+        "game, Velmo's or the launcher's own files, the user folder): nothing was deleted.");
+  }
+  {
+    std::error_code saves_ec;
+    if (fs::exists(r / kTitleFolder, saves_ec) && !saves_ec) {
+      return refuse(
+          "The cache folder holds the game's saves (a 7952987A folder): nothing was deleted.");
+    }
+  }
+  bool any = false;
+  for (auto sub : kCacheSubfolders) any = any || entry_exists(r / sub);
+  if (!any) return 0;
+  if (!entry_exists(r / "shaders") && !entry_exists(r / "pipelines")) {
+    return refuse(
+        "The cache folder has no shaders or pipelines folder, so it is not the game's cache: "
+        "nothing was deleted.");
+  }
+
+  std::uint64_t total = 0;
+  for (auto sub : kCacheSubfolders) {
+    const fs::path p = r / sub;
+    std::error_code own_ec;
+    fs::file_status own = fs::symlink_status(p, own_ec);
+    if (own.type() == fs::file_type::not_found) continue;
+    if (own_ec) return fail(Error::from(own_ec).context(fmt::format("Reading {}", display_path(p))));
+    const std::uint64_t bytes = bytes_of(p, own);
+    const auto what = fs::is_symlink(own)     ? CacheRemoval::What::link
+                      : fs::is_directory(own) ? CacheRemoval::What::folder
+                                              : CacheRemoval::What::file;
+    if (auto err = removal.remove(p, what)) {
+      return fail(Error::from(err).context(fmt::format("Deleting {}", display_path(p))));
+    }
+    total += bytes;
+  }
+  return total;
+}
+
+Handler clear_shader_cache_handler() {
+  return [](const Invocation& c) {
+    return with_args<Config>(c, {"config"}, [&](const Config& config) {
+      return clear_shader_cache(c.state, config);
+    });
+  };
+}
+
+}  // namespace velmo
