@@ -18,8 +18,11 @@ void remove_if_file(const std::filesystem::path& p) {
 }  // namespace
 
 void remove_update_leftovers_of(const std::filesystem::path& exe) {
-  remove_if_file(std::filesystem::path(exe.native() + ".old"));
-  remove_if_file(std::filesystem::path(exe.native() + ".new"));
+  for (const char* suffix : {".old", ".new"}) {
+    auto leftover = exe;
+    leftover += suffix;
+    remove_if_file(leftover);
+  }
   if (!exe.has_parent_path()) return;
   constexpr std::array<std::string_view, 3> runtimes = {"vcruntime140.dll", "vcruntime140_1.dll",
                                                        "msvcp140.dll"};

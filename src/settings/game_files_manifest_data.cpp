@@ -4,10 +4,13 @@
 
 #include "settings/game_files.hpp"
 
+// COFF has no section stack: return to .text there instead of popping back.
 #ifdef _WIN32
 #define VELMO_RODATA ".section .rdata,\"dr\"\n"
+#define VELMO_BACK ".text\n"
 #else
 #define VELMO_RODATA ".section .rodata\n"
+#define VELMO_BACK ".previous\n"
 #endif
 
 asm(VELMO_RODATA
@@ -18,7 +21,7 @@ asm(VELMO_RODATA
     ".byte 0\n"
     ".globl velmo_game_files_manifest_begin\n"
     ".globl velmo_game_files_manifest_end\n"
-    ".previous\n");
+    VELMO_BACK);
 
 extern "C" const char velmo_game_files_manifest_begin[];
 extern "C" const char velmo_game_files_manifest_end[];
