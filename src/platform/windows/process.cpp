@@ -150,6 +150,7 @@ bool create_process(StartRequest& req, PROCESS_INFORMATION& pi) {
 
 struct PipeReader::Impl {
   Handle h;
+  unsigned long last_error = 0;
 };
 struct PipeWriter::Impl {
   Handle h;
@@ -170,11 +171,22 @@ std::ptrdiff_t PipeReader::read(std::span<std::byte> buffer) {
     DWORD got = 0;
     if (!ReadFile(impl_->h.get(), buffer.data(), want, &got, nullptr)) {
       // The writer closing its end is the end of the stream.
-      return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+      DWORD err = GetLastError();
+      if (err == ERROR_BROKEN_PIPE) return 0;
+      impl_->last_error = err;
+      return -1;
     }
     // A zero-byte write on the other side arrives as an empty read; it is not the end.
     if (got > 0) return static_cast<std::ptrdiff_t>(got);
   }
+}
+
+int PipeReader::last_error_code() const {
+  return impl_ ? static_cast<int>(impl_->last_error) : ERROR_INVALID_HANDLE;
+}
+std::string PipeReader::last_error_text() const {
+  int code = last_error_code();
+  return win::error_text(static_cast<unsigned long>(code)) + " (os error " + std::to_string(code) + ")";
 }
 
 PipeWriter::PipeWriter() = default;
