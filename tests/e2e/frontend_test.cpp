@@ -1,0 +1,137 @@
+// The front end in the real window with the real back end: the frame after bootstrap, the
+// configured language, a command answered through the page's facade, and the page's policy.
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "main/app_context.hpp"
+#include "main/asset_server.hpp"
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+std::string base64_sha256(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string out(4 * ((size + 2) / 3) + 1, '\0');
+  int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), digest, static_cast<int>(size));
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
+class FrontEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+    // The desktop's opener is played by the fake one, which writes down what it was asked.
+    test::install_fake("fake_opener", bin_.path(), "xdg-open");
+    path_.emplace(bin_.path());
+  }
+
+  // The launcher over a home folder whose configuration holds `config`.
+  void start(const Json& config) {
+    auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << config.dump(2) << '\n';
+    launcher_.emplace(Launcher::start_in(home_.path()));
+  }
+
+  WebDriver& driver() { return launcher_->driver(); }
+
+  // The frame, or the start error view's text when start-up failed.
+  void wait_for_frame() {
+    auto shown = Launcher::poll([&]() -> std::optional<Json> {
+      Json state = driver().execute(
+          "const fail = document.querySelector('.boot .fail');"
+          "if (fail) return { failed: fail.textContent };"
+          "return document.querySelector('.win[data-testid=\"app-frame\"]') ? { frame: true } : null;");
+      if (state.is_null()) return std::nullopt;
+      return state;
+    });
+    ASSERT_TRUE(shown.has_value()) << "neither the frame nor the start error view appeared";
+    ASSERT_TRUE(shown->contains("frame")) << "start-up failed: " << shown->dump();
+  }
+
+  test::TempDir bin_;
+  test::TempDir home_;
+  std::optional<test::PathPrepend> path_;
+  std::optional<Launcher> launcher_;
+};
+
+TEST_F(FrontEnd, TheFrameAppearsAfterBootstrapInTheConfiguredLanguage) {
+  start({{"language", "fr"}});
+  wait_for_frame();
+  EXPECT_EQ(driver().execute("return document.documentElement.lang;"), "fr");
+  EXPECT_EQ(driver().execute(
+                "return [...document.querySelectorAll('[role=tab] .lbl')].map((e) => e.textContent);"),
+            Json::parse(R"(["Jouer","Benchmark","Mon PC","Paramètres","Mods","Console"])"));
+  EXPECT_EQ(driver().execute("return localStorage.getItem('velmo.language');"), "fr");
+  EXPECT_EQ(driver().execute("return document.querySelector('[data-testid=chip-text]').textContent;"), "Prêt");
+}
+
+TEST_F(FrontEnd, AnEmptyLanguageFollowsTheSystemAndTabsSwitchPages) {
+  start({{"language", ""}});
+  wait_for_frame();
+  EXPECT_EQ(driver().execute("return document.documentElement.lang;"), "en");
+  driver().execute("document.getElementById('tab-console').click();");
+  auto page = Launcher::poll([&]() -> std::optional<Json> {
+    Json p = driver().execute("return document.querySelector('.win').dataset.page;");
+    if (p == "console") return p;
+    return std::nullopt;
+  });
+  EXPECT_TRUE(page.has_value());
+}
+
+TEST_F(FrontEnd, TheCommunityButtonIsAnsweredThroughTheFacade) {
+  start(Json::object());
+  wait_for_frame();
+  driver().execute("document.querySelector('.top .discord').click();");
+  auto opened = Launcher::poll([&]() -> std::optional<Json> {
+    std::ifstream in(bin_.path() / "calls.txt");
+    std::string line;
+    if (std::getline(in, line) && !line.empty()) return line;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(opened.has_value()) << "the opener was never started";
+  EXPECT_NE(opened->get<std::string>().find("discord"), std::string::npos) << opened->dump();
+  // The answer came back as success: no error notice.
+  EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
+}
+
+// Enabled once the shell adds the build's list ui/dist/.csp-hashes.json to the page's policy.
+TEST_F(FrontEnd, DISABLED_ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
+  start(Json::object());
+  wait_for_frame();
+  std::string src = driver().execute(
+      "return document.querySelector('script[type=module]').getAttribute('src');").get<std::string>();
+  auto assets = embedded_assets();
+  auto script = std::find_if(assets.begin(), assets.end(), [&](const EmbeddedAsset& a) { return a.path == src; });
+  ASSERT_NE(script, assets.end()) << src << " is not among the embedded assets";
+
+  AppContext ctx = build_app_context(assets);
+  AssetResponse page = serve_asset(ctx, "/index.html");
+  ASSERT_TRUE(page.content_security_policy.has_value());
+  const std::string& policy = *page.content_security_policy;
+  std::smatch directive;
+  ASSERT_TRUE(std::regex_search(policy, directive, std::regex("script-src ([^;]*)"))) << policy;
+  const std::string sources = directive[1];
+  EXPECT_NE(sources.find("'self'"), std::string::npos) << policy;
+  EXPECT_NE(sources.find("'sha256-" + base64_sha256(script->bytes) + "'"), std::string::npos) << policy;
+  const std::regex hash_source("'sha256-");
+  auto hashes = std::distance(std::sregex_iterator(sources.begin(), sources.end(), hash_source),
+                              std::sregex_iterator());
+  EXPECT_EQ(hashes, 1) << policy;
+}
+
+}  // namespace
+}  // namespace velmo::e2e
