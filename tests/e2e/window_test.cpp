@@ -180,45 +180,72 @@ TEST_F(LauncherPointer, PressesOnTheFramelessBorderNeverReachThePage) {
   EXPECT_EQ(after.height, r.height);
 }
 
+// X window ids, from xdotool.
+std::vector<std::string> x_windows(const std::vector<std::string>& search) {
+  std::vector<std::string> args = {"search"};
+  args.insert(args.end(), search.begin(), search.end());
+  auto out = platform::run_capture("xdotool", args);
+  if (!out) throw std::runtime_error("xdotool is missing (scripts/debian-packages.txt)");
+  std::vector<std::string> ids;
+  std::string id;
+  for (char c : *out) {
+    if (c == '\n') {
+      if (!id.empty()) ids.push_back(id);
+      id.clear();
+    } else {
+      id += c;
+    }
+  }
+  return ids;
+}
+
 TEST_F(LauncherPointer, FocusReachesThePageAndTheForegroundCommand) {
   driver().execute(
       "window.__focus = [];"
       "window.velmoShell.listen('shell:focus', (p) => window.__focus.push(p.focused));");
-  // Without a window manager the X server's focus follows the pointer.
-  auto pointer_to = [&](int x, int y) {
-    auto done = platform::run_capture("xdotool", {"mousemove", std::to_string(x),
-                                                  std::to_string(y)});
-    ASSERT_TRUE(done.has_value()) << "xdotool is missing (scripts/debian-packages.txt)";
-  };
   auto state = [&] {
     Json focused = driver().execute_async(
         "window.velmoShell.window.isFocused().then(arguments[0], (e) => arguments[0](String(e)));");
     return Json{{"focused", focused},
                 {"foreground", launcher().invoke("window_is_foreground").at("value")},
-                {"events", driver().execute("return window.__focus;")}};
+                {"last", driver().execute("const f = window.__focus; return f[f.length - 1];")}};
   };
-  const Rect r = driver().window_rect();
-  pointer_to(2, 2);  // off the window
-  auto away = Launcher::poll([&]() -> std::optional<Json> {
-    Json s = state();
-    if (s["focused"] == false) return s;
-    return std::nullopt;
-  });
-  ASSERT_TRUE(away.has_value()) << state().dump();
-  EXPECT_EQ(away->at("foreground"), false);
+  auto settle = [&](bool focused, bool foreground) {
+    auto s = Launcher::poll([&]() -> std::optional<Json> {
+      Json now = state();
+      if (now["focused"] == focused && now["foreground"] == foreground) return now;
+      return std::nullopt;
+    });
+    return s ? *s : state();
+  };
+  auto focus = [&](const std::string& id) {
+    ASSERT_TRUE(platform::run_capture("xdotool", {"windowfocus", id}));
+  };
+  const auto main_window = x_windows({"--onlyvisible", "--name", "^Velmo$"});
+  ASSERT_EQ(main_window.size(), 1u);
+  const auto root = x_windows({"--maxdepth", "0", "--name", ""});
+  ASSERT_EQ(root.size(), 1u);
 
-  pointer_to(r.x + r.width / 2, r.y + r.height / 2);
-  auto back = Launcher::poll([&]() -> std::optional<Json> {
-    Json s = state();
-    if (s["focused"] == true) return s;
-    return std::nullopt;
-  });
-  ASSERT_TRUE(back.has_value()) << state().dump();
-  EXPECT_EQ(back->at("foreground"), true);
-  Json events = back->at("events");
-  ASSERT_GE(events.size(), 2u) << events.dump();
-  EXPECT_EQ(events[events.size() - 2], false);
-  EXPECT_EQ(events.back(), true);
+  // Focus on the desktop, and the pointer too: without a window manager the window under the
+  // pointer would otherwise keep the keyboard.
+  ASSERT_TRUE(platform::run_capture("xdotool", {"mousemove", "2", "2"}));
+  focus(root[0]);
+  EXPECT_EQ(settle(false, false), (Json{{"focused", false}, {"foreground", false}, {"last", false}}));
+  focus(main_window[0]);
+  EXPECT_EQ(settle(true, true), (Json{{"focused", true}, {"foreground", true}, {"last", true}}));
+
+  // A box of ours in front: the window has lost the focus, yet the launcher is in front.
+  driver().execute("alert('Saved');");
+  std::vector<std::string> box;
+  ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+    for (const auto& id : x_windows({"--onlyvisible", "--name", "^Velmo$"})) {
+      if (id != main_window[0]) box = {id};
+    }
+    return box.empty() ? std::nullopt : std::optional<Json>(true);
+  }));
+  focus(box[0]);
+  EXPECT_EQ(settle(false, true), (Json{{"focused", false}, {"foreground", true}, {"last", false}}));
+  platform::run_capture("xdotool", {"key", "Return"});
 }
 
 TEST_F(LauncherPointer, MessageBoxesAndPickersAnswerThePage) {

@@ -162,6 +162,7 @@ struct Shell::Impl {
     }
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_widget_show_all(GTK_WIDGET(window));
+    gtk_window_present(window);
     webkit_web_view_load_uri(view, kStartUri);
     return {};
   }
