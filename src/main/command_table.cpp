@@ -14,6 +14,7 @@
 #include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
 #include "process/process_commands.hpp"
+#include "process/start_process.hpp"
 
 namespace velmo {
 namespace {
@@ -73,8 +74,7 @@ const std::vector<CommandSpec>& command_table() {
        }},
 
       // Core operations.
-      {"start_process", Mode::sync,
-       pending<ConfigArg, Kind, Changes, bool>({"config", "kind", "changes", "diagnostic"})},
+      {"start_process", Mode::sync, start_process_handler()},
       {"stop_process", Mode::sync,
        [](const Invocation& c) { return to_reply(stop_operation(*c.state.process)); }},
       {"launcher_stats", Mode::sync, launcher_stats_handler()},

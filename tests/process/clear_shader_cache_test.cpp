@@ -70,6 +70,7 @@ struct Refusal {
   std::string cache;  // relative to the test folder unless it begins with "/"; "" = not set
   const char* text;
 };
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
 class ClearCacheRefusal : public ClearCache, public ::testing::WithParamInterface<Refusal> {};
 

@@ -27,6 +27,7 @@ struct Case {
   std::optional<CrashReason> reason;
   std::vector<std::string> mods;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ExitDiagnosisTable : public ::testing::TestWithParam<Case> {};
 
@@ -233,6 +234,7 @@ struct CppCase {
   std::vector<std::string> fatal;
   std::string expected;
 };
+void PrintTo(const CppCase& c, std::ostream* os) { *os << c.name; }
 
 class CppExceptionMessage : public ::testing::TestWithParam<CppCase> {};
 
