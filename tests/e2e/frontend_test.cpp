@@ -108,6 +108,22 @@ TEST_F(FrontEnd, TheCommunityButtonIsAnsweredThroughTheFacade) {
   EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
 }
 
+TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
+  start(Json::object());
+  wait_for_frame();
+  // The press comes after this script has answered, since the window may be gone at once.
+  driver().execute("setTimeout(() => document.querySelector('.wc button.x').click(), 50);");
+  auto gone = Launcher::poll([&]() -> std::optional<Json> {
+    try {
+      driver().title();
+      return std::nullopt;
+    } catch (const WebDriverError&) {
+      return true;
+    }
+  });
+  EXPECT_TRUE(gone.has_value()) << "the window is still open";
+}
+
 // Enabled once the shell adds the build's list ui/dist/.csp-hashes.json to the page's policy.
 TEST_F(FrontEnd, DISABLED_ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
   start(Json::object());

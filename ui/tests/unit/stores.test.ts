@@ -66,3 +66,24 @@ test('the first visit is taken once; a refusing storage never takes it', () => {
   installStorage().setItem = () => { throw new Error('denied'); };
   expect(takeFirstVisit()).toBe(false);
 });
+
+test.each([
+  ['480ms', 480], ['.48s', 480], ['2s', 2000], [' 90ms ', 90], ['480', null], ['', null], ['fast', null], [undefined, null],
+])('the duration token %j is %s ms', async (written, ms) => {
+  const { durationMs } = await import('../../src/stores/viewTransition');
+  expect(durationMs(written)).toBe(ms);
+});
+
+test.each([
+  // a click during the morph on a control that moved away is dropped until the morph ends
+  [{ inMoved: true, sameBox: false, inEntering: false, elapsed: 300, travel: 760, enterAt: 400 }, false],
+  [{ inMoved: true, sameBox: false, inEntering: false, elapsed: 800, travel: 760, enterAt: 400 }, true],
+  [{ inMoved: true, sameBox: true, inEntering: false, elapsed: 0, travel: 760, enterAt: 400 }, true],
+  // a control of the entering page takes the click only once the page has come in far enough
+  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 300, travel: 760, enterAt: 400 }, false],
+  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 400, travel: 760, enterAt: 400 }, true],
+  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 9999, travel: 760, enterAt: null }, false],
+])('replaying a click with %o: %s', async (input, allowed) => {
+  const { shouldReplayClick } = await import('../../src/stores/viewTransition');
+  expect(shouldReplayClick(input)).toBe(allowed);
+});
