@@ -108,6 +108,38 @@ TEST_F(FrontEnd, TheCommunityButtonIsAnsweredThroughTheFacade) {
   EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
 }
 
+TEST_F(FrontEnd, TheEndOfAShaderProfileRunReachesThePageAsANotice) {
+  // A setup the back end accepts, with the fake core as taverin.exe.
+  test::TempDir rig;
+  auto core = test::install_fake("fake_core", rig / "core", "taverin.exe");
+  rig.write("game/game_scarlett_master.exe", "game");
+  std::filesystem::create_directories(rig / "data");
+  ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
+  start(Json::object());
+  ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
+  wait_for_frame();
+
+  Json config = launcher_->invoke("bootstrap").at("value").at("config");
+  config["paths"]["gameDir"] = (rig / "game").string();
+  config["paths"]["taverinExe"] = core.string();
+  config["paths"]["dataDir"] = (rig / "data").string();
+  config["paths"]["cacheDir"] = (rig / "cache").string();
+  Json started = launcher_->invoke(
+      "start_process", {{"config", config}, {"kind", "profile"}, {"changes", Json::object()}, {"diagnostic", false}});
+  ASSERT_TRUE(started.at("ok").get<bool>()) << started.dump();
+
+  // The page follows process-status through its facade and tells the player how it ended.
+  auto notice = Launcher::poll([&]() -> std::optional<Json> {
+    Json title = driver().execute(
+        "const n = document.querySelector('[data-testid=notice-host] .notice .title');"
+        "return n ? n.textContent : null;");
+    if (title.is_null()) return std::nullopt;
+    return title;
+  });
+  ASSERT_TRUE(notice.has_value()) << "no notice after the profile run";
+  EXPECT_EQ(*notice, "NVIDIA Shader Profile finished");
+}
+
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   start(Json::object());
   wait_for_frame();

@@ -11,4 +11,5 @@ if (given) {
     console.warn('The mock scenario in the address is not JSON; using the default one.');
   }
 }
-installMockShell(window, scenario);
+// Inside the launcher the shell's own bridge is already there and stays the only one.
+if (!window.velmoShell) installMockShell(window, scenario);
