@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <openssl/evp.h>
+
 #include "../src/main/content_type.hpp"
 
 namespace fs = std::filesystem;
@@ -58,6 +60,35 @@ void append_literal(std::string& out, std::string_view bytes) {
 
 void append_quoted(std::string& out, std::string_view text) { append_literal(out, text); }
 
+// 'sha256-' and the standard Base64 of the bytes' SHA-256: a script-src hash source.
+std::string hash_source(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  std::string b64(4 * ((size + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), digest,
+                          static_cast<int>(size));
+  b64.resize(static_cast<size_t>(n));
+  return "'sha256-" + b64 + "'";
+}
+
+// The front end's build lists its scripts' hash sources beside them; it is build metadata,
+// not a page, and it must agree with the bytes embedded here.
+constexpr std::string_view kHashList = ".csp-hashes.json";
+
+std::vector<std::string> listed_hash_sources(const std::string& json) {
+  // A JSON array of plain strings, as the front end's build writes it.
+  std::vector<std::string> out;
+  size_t i = 0;
+  while ((i = json.find('"', i)) != std::string::npos) {
+    size_t end = json.find('"', i + 1);
+    if (end == std::string::npos) break;
+    out.push_back(json.substr(i + 1, end - i - 1));
+    i = end + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,7 +108,7 @@ int main(int argc, char** argv) {
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::end(it);
        it.increment(ec)) {
-    if (it->is_regular_file()) files.push_back(it->path());
+    if (it->is_regular_file() && it->path() != dist / kHashList) files.push_back(it->path());
   }
   if (ec) {
     std::cerr << "embed_assets: reading " << dist.string() << ": " << ec.message() << "\n";
@@ -89,17 +120,35 @@ int main(int argc, char** argv) {
   out += "// Generated from ui/dist by tools/embed_assets.cpp at build time.\n";
   out += "#include \"main/app_context.hpp\"\n\nnamespace velmo {\nnamespace {\n\n";
   std::string rows;
+  std::vector<std::string> hashes;
   for (size_t i = 0; i < files.size(); ++i) {
     std::string key = "/" + fs::relative(files[i], dist).generic_string();
     std::string bytes = read_all(files[i]);
+    std::string_view type = velmo::content_type_for(key, bytes);
+    std::string hash = type == "text/javascript" ? hash_source(bytes) : std::string();
+    if (!hash.empty()) hashes.push_back(hash);
     out += "constexpr char asset_" + std::to_string(i) + "[] =\n    ";
     append_literal(out, bytes);
     out += ";\n\n";
     rows += "    {";
     append_quoted(rows, key);
     rows += ", {asset_" + std::to_string(i) + ", " + std::to_string(bytes.size()) + "}, ";
-    append_quoted(rows, velmo::content_type_for(key, bytes));
+    append_quoted(rows, type);
+    rows += ", ";
+    append_quoted(rows, hash);
     rows += "},\n";
+  }
+  if (fs::exists(dist / kHashList, ec)) {
+    auto listed = listed_hash_sources(read_all(dist / kHashList));
+    auto computed = hashes;
+    std::sort(listed.begin(), listed.end());
+    std::sort(computed.begin(), computed.end());
+    if (listed != computed) {
+      std::cerr << "embed_assets: " << (dist / kHashList).string()
+                << " does not match the scripts in " << dist.string()
+                << ": rebuild the front end (cd ui && npm run build)\n";
+      return 1;
+    }
   }
   if (!files.empty()) {
     out += "constexpr EmbeddedAsset table[] = {\n" + rows + "};\n\n";

@@ -23,9 +23,11 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
   });
   ctx.content_security_policy =
       "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
-  // The bundle's digest is computed by the build once script hashing lands; until then the
-  // page's scripts are allowed by 'self' alone.
-  ctx.script_hash_sources = {};
+  for (const auto& asset : assets) {
+    if (!asset.script_hash_source.empty()) {
+      ctx.script_hash_sources.emplace_back(asset.script_hash_source);
+    }
+  }
   ctx.assets = assets;
   return ctx;
 }

@@ -15,6 +15,9 @@ struct EmbeddedAsset {
   std::string_view path;
   std::string_view bytes;
   std::string_view content_type;
+  // For a script: its hash source for script-src ('sha256-' and the Base64 of its SHA-256),
+  // computed by the build over these very bytes. Empty for everything else.
+  std::string_view script_hash_source = {};
 };
 
 struct Rgb {
@@ -41,7 +44,7 @@ struct AppContext {
   std::vector<WindowDef> windows;  // the first entry is the main window
   // Delivered as a response header with every HTML page, never written into the page.
   std::string content_security_policy;
-  // Hash sources ('sha256-…') of the script bundle, added to script-src beside 'self'.
+  // Hash sources ('sha256-…') of the embedded scripts, added to script-src beside 'self'.
   std::vector<std::string> script_hash_sources;
   std::span<const EmbeddedAsset> assets;
 };

@@ -1,4 +1,5 @@
-// The executable carries ui/dist exactly: every file, byte for byte, under its URL path.
+// The executable carries ui/dist exactly: every file, byte for byte, under its URL path, and
+// every script with the hash source the page's policy names.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,7 +17,8 @@ TEST(EmbeddedAssets, MatchTheBuiltFrontEndByteForByte) {
   const std::filesystem::path dist = std::filesystem::path(VELMO_SOURCE_DIR) / "ui" / "dist";
   std::map<std::string, std::string> on_disk;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dist)) {
-    if (!entry.is_regular_file()) continue;
+    // The build's list of script hashes is metadata for the policy, not a page.
+    if (!entry.is_regular_file() || entry.path().filename() == ".csp-hashes.json") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     on_disk["/" + std::filesystem::relative(entry.path(), dist).generic_string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -27,6 +29,7 @@ TEST(EmbeddedAssets, MatchTheBuiltFrontEndByteForByte) {
   for (const auto& a : embedded_assets()) {
     embedded[std::string(a.path)] = std::string(a.bytes);
     EXPECT_EQ(a.content_type, content_type_for(a.path, a.bytes)) << a.path;
+    EXPECT_EQ(a.script_hash_source.empty(), a.content_type != "text/javascript") << a.path;
   }
   ASSERT_EQ(embedded.size(), on_disk.size());
   for (const auto& [path, bytes] : on_disk) {

@@ -57,11 +57,16 @@ TEST(AssetServer, HtmlCarriesThePolicyWithScriptSourcesAndNothingElseDoes) {
   EXPECT_EQ(page_policy("script-src blob:", {}), "script-src blob: 'self'");
 }
 
-TEST(AssetServer, TheApplicationsPolicyIsDeliveredWordForWord) {
-  AppContext ctx = build_app_context(kAssets);
-  EXPECT_EQ(page_policy(ctx.content_security_policy, ctx.script_hash_sources),
+TEST(AssetServer, TheApplicationsPolicyIsDeliveredWordForWordWithTheBundlesHash) {
+  const EmbeddedAsset assets[] = {
+      {"/index.html", "<div id=app></div>", "text/html"},
+      {"/assets/index-AbCd1234.js", "export {}", "text/javascript", "'sha256-BUNDLE='"},
+      {"/assets/index-AbCd1234.css", "body{}", "text/css"},
+  };
+  AppContext ctx = build_app_context(assets);
+  EXPECT_EQ(serve_asset(ctx, "/").content_security_policy,
             "default-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "connect-src ipc: http://ipc.localhost; script-src 'self'");
+            "connect-src ipc: http://ipc.localhost; script-src 'self' 'sha256-BUNDLE='");
   ASSERT_FALSE(ctx.windows.empty());
   EXPECT_EQ(ctx.windows.front().label, "main");
 }

@@ -91,19 +91,39 @@ std::unique_ptr<WebDriver> WebDriver::start(const std::vector<platform::EnvChang
   spec.program = "WebKitWebDriver";
   spec.args = {fmt::format("--port={}", d->port_), "--host=127.0.0.1"};
   spec.env = env;
-  spec.capture_output = false;
   int code = 0;
   std::string text;
   if (!platform::Child::spawn(spec, d->process_, code, text)) {
     throw std::runtime_error("WebKitWebDriver could not start (install webkit2gtk-driver): " + text);
+  }
+  // The browser inherits the driver's output: both go to the log, read as they come so that
+  // neither ever blocks on a full pipe.
+  platform::PipeReader pipes[] = {d->process_.take_stdout(), d->process_.take_stderr()};
+  for (auto& pipe : pipes) {
+    std::thread([log = d->log_, pipe = std::move(pipe)]() mutable {
+      std::byte buffer[4096];
+      for (;;) {
+        auto n = pipe.read(buffer);
+        if (n <= 0) return;
+        std::lock_guard lock(log->mutex);
+        log->text.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+      }
+    }).detach();
   }
   auto ready = Launcher::poll([&]() -> std::optional<Json> {
     auto a = http("GET", fmt::format("http://127.0.0.1:{}/status", d->port_), nullptr, 2);
     if (!a.error.empty() || a.status != 200) return std::nullopt;
     return Json::parse(a.body, nullptr, false);
   });
-  if (!ready) throw std::runtime_error("WebKitWebDriver did not answer on its port");
+  if (!ready) throw std::runtime_error("WebKitWebDriver did not answer on its port:\n" + d->log_tail());
   return d;
+}
+
+std::string WebDriver::log_tail() const {
+  std::lock_guard lock(log_->mutex);
+  constexpr size_t kTail = 4000;
+  const std::string& text = log_->text;
+  return text.size() > kTail ? text.substr(text.size() - kTail) : text;
 }
 
 WebDriver::~WebDriver() {
@@ -135,8 +155,13 @@ void WebDriver::new_session(const std::filesystem::path& binary,
   Json caps = {{"capabilities",
                 {{"alwaysMatch",
                   {{"webkitgtk:browserOptions", {{"binary", binary.string()}, {"args", args}}}}}}}};
-  Json value = call("POST", "/session", &caps);
-  session_ = value.at("sessionId").get<std::string>();
+  try {
+    Json value = call("POST", "/session", &caps);
+    session_ = value.at("sessionId").get<std::string>();
+  } catch (const WebDriverError& e) {
+    throw WebDriverError(std::string(e.what()) + "\nwhat the driver and the browser wrote:\n" +
+                         log_tail());
+  }
 }
 
 void WebDriver::delete_session() {

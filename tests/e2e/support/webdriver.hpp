@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +59,21 @@ class WebDriver {
   // Any command of the protocol: method, path below /session/{id}, body.
   Json session_call(const std::string& method, const std::string& path, const Json& body);
 
+  // The end of what the driver and the browser it started wrote, for failure messages.
+  std::string log_tail() const;
+
  private:
   WebDriver() = default;
   Json call(const std::string& method, const std::string& path, const Json* body);
 
   platform::Child process_;
+  // Shared with the threads that read the driver's output: a process the driver started may
+  // keep the pipes open after the driver has gone, so the readers are never waited for.
+  struct Log {
+    std::mutex mutex;
+    std::string text;
+  };
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
   int port_ = 0;
   std::string session_;
 };
