@@ -94,6 +94,23 @@ std::vector<sv> words_of(sv text) {
   return words;
 }
 
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Where the lower-case needle stands in the text, ignoring ASCII case; no copy of the line.
+std::size_t find_ignoring_case(sv text, sv needle) {
+  if (needle.size() > text.size()) return sv::npos;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && lower_ascii(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return sv::npos;
+}
+
+bool starts_ignoring_case(sv text, sv needle) {
+  return text.size() >= needle.size() && find_ignoring_case(text.substr(0, needle.size()), needle) == 0;
+}
+
 // Decimal digits with an optional leading "+", fitting 64 bits.
 std::optional<std::uint64_t> unsigned_number(sv text) {
   if (text.starts_with('+')) text.remove_prefix(1);
@@ -140,8 +157,7 @@ std::optional<std::string> shader_progress(sv line, sv trimmed, ProcessStatus& s
       }
     }
   }
-  const std::string lowered = settings::ascii_lower(line);
-  if (lowered.starts_with("containers ") || lowered.starts_with("programs ")) {
+  if (starts_ignoring_case(line, "containers ") || starts_ignoring_case(line, "programs ")) {
     return std::string(line);
   }
   return std::nullopt;
@@ -152,24 +168,26 @@ std::string strip_core_prefix(sv text) {
   return std::string(text);
 }
 
-void note_crash_text(sv line, const std::string& lowered, RunOutcome& outcome) {
+// The crash texts ignore ASCII case; the removal of the core's own prefix does not.
+void note_crash_text(sv line, RunOutcome& outcome) {
   if (!outcome.panic) {
-    if (auto at = lowered.find("panicked at "); at != std::string::npos) {
+    if (auto at = find_ignoring_case(line, "panicked at "); at != sv::npos) {
       outcome.panic = std::string(settings::trim_unicode(line.substr(at)));
     }
   }
   if (outcome.fatal_lines.empty()) {
-    if (lowered.find("taverin: unhandled exception") != std::string::npos) {
+    if (find_ignoring_case(line, "taverin: unhandled exception") != sv::npos) {
       outcome.fatal_lines.push_back(strip_core_prefix(settings::trim_unicode(line)));
     }
   } else if (outcome.fatal_lines.size() <= 3) {
-    if (settings::trim_unicode(lowered).starts_with("title said:")) {
+    if (starts_ignoring_case(settings::trim_unicode(line), "title said:")) {
       outcome.fatal_lines.push_back(strip_core_prefix(settings::trim_unicode(line)));
     }
   }
 }
 
 void note_mod(sv line, RunOutcome& outcome) {
+  if (line.find("Mod ") == sv::npos) return;
   sv trimmed = settings::trim_unicode(line);
   if (!trimmed.starts_with("Mod ")) return;
   sv rest = trimmed.substr(4);
@@ -182,8 +200,8 @@ void note_mod(sv line, RunOutcome& outcome) {
   mods.push_back(mods.size() == 5 ? std::string("\u2026") : std::move(name));
 }
 
-bool rejects_subcommand(const std::string& lowered) {
-  auto has = [&](sv s) { return lowered.find(s) != std::string::npos; };
+bool rejects_subcommand(sv line) {
+  auto has = [&](sv s) { return find_ignoring_case(line, s) != sv::npos; };
   return (has("first-start") || has("prepare-shaders")) &&
          (has("unrecognized subcommand") || has("unknown command") ||
           has("unexpected argument") || has("unknown subcommand"));
@@ -191,10 +209,13 @@ bool rejects_subcommand(const std::string& lowered) {
 
 // One line of a tick; true when it is an "@progress" line, which is never logged.
 bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
-                 std::optional<std::string>& message, const SessionHooks& hooks) {
+                 std::optional<std::string>& message, const App& events,
+                 const SessionHooks& hooks) {
   ProcessStatus& status = s.report.status;
   LineStep step = pipeline_line_step(line.text, s.pipeline, s.stats, status, hooks.clock);
-  const auto progress = parse_progress_line(line.text);
+  const auto progress = line.text.find("@progress ") != std::string::npos
+                            ? parse_progress_line(line.text)
+                            : std::nullopt;
   std::optional<std::string> said = std::move(step.message);
   if (!said) {
     if (progress) {
@@ -206,12 +227,11 @@ bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
     }
   }
   if (said) message = std::move(said);
-  if (step.save) save_stats(s.stats, s.report.app);
+  if (step.save) save_stats(s.stats, events);
 
-  const std::string lowered = settings::ascii_lower(line.text);
-  note_crash_text(line.text, lowered, outcome);
+  note_crash_text(line.text, outcome);
   note_mod(line.text, outcome);
-  if (rejects_subcommand(lowered)) outcome.unknown_subcommand = true;
+  if (rejects_subcommand(line.text)) outcome.unknown_subcommand = true;
   return progress.has_value();
 }
 
@@ -245,6 +265,95 @@ void pump_output_lines(platform::PipeReader pipe, LogSource tag,
   pipe.close();
   channel->drop_sender();
 }
+
+// Writes a run's lines to launcher.log and sends its events on a thread of its own, in the
+// order the loop produced them, so that the file and the window do not slow the loop (and with
+// it a core that floods its output) on top of the line steps. Without a thread it works inline.
+class ReportWriter {
+ public:
+  explicit ReportWriter(OperationReport& report) : report_(report) {
+    out_.app = report.app;
+    out_.log = std::move(report.log);
+    out_.status = report.status;
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  ~ReportWriter() { finish(); }
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
+
+  // Events that other steps send meanwhile (the statistics) keep their place in the order.
+  App app() { return App{std::make_shared<Queued>(*this)}; }
+
+  void log(std::vector<LogLine> lines) {
+    push([this, lines = std::move(lines)] { emit_process_log(out_, lines); });
+  }
+  void status(const ProcessStatus& snapshot) {
+    push([this, snapshot] {
+      out_.status = snapshot;
+      set_status_message(out_, snapshot.message);
+    });
+  }
+  // Every job done, the thread ended, the log handed back.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      ready_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    report_.log = std::move(out_.log);
+  }
+
+ private:
+  struct Queued : EventSink {
+    explicit Queued(ReportWriter& w) : writer(w) {}
+    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
+      writer.push([w = &writer, name = std::string(event), payload] { w->out_.app.emit(name, payload); });
+    }
+    ReportWriter& writer;
+  };
+
+  static constexpr std::size_t kMaxJobs = 64;  // a bound, so a slow window holds the loop instead
+
+  void push(std::function<void()> job) {
+    if (!thread_.joinable()) {
+      job();
+      return;
+    }
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return jobs_.size() < kMaxJobs; });
+    jobs_.push_back(std::move(job));
+    ready_.notify_one();
+  }
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+        room_.notify_one();
+      }
+      job();
+    }
+  }
+
+  OperationReport& report_;
+  OperationReport out_;  // the log and the window, owned by the writer while the run lasts
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  bool finished_ = false;
+};
 
 std::string running_message(Kind kind) {
   switch (kind) {
@@ -376,6 +485,8 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
   }
 
   RunOutcome outcome;
+  ReportWriter writer(s.report);
+  const App events = writer.app();
   const SessionTiming& timing = hooks.timing;
   bool disconnected = false;
   std::optional<std::chrono::steady_clock::time_point> exited_at;
@@ -388,11 +499,14 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
     std::vector<LogLine> logged;
     logged.reserve(batch.size());
     for (auto& line : batch) {
-      if (handle_line(line, s, outcome, message, hooks)) continue;
+      if (handle_line(line, s, outcome, message, events, hooks)) continue;
       logged.push_back({line.source, std::move(line.text)});
     }
-    if (!logged.empty()) emit_process_log(s.report, logged);
-    if (message) set_status_message(s.report, std::move(*message));
+    if (!logged.empty()) writer.log(std::move(logged));
+    if (message) {
+      s.report.status.message = std::move(*message);
+      writer.status(s.report.status);
+    }
 
     if (!exited_at) {
       auto polled = slot.with([&](ProcessSlot& p) -> Result<std::optional<platform::ExitStatus>> {
@@ -415,6 +529,7 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
     if (!exited_at && disconnected) std::this_thread::sleep_for(timing.tick);
   }
   channel->close_receiver();
+  writer.finish();
   slot.with([](ProcessSlot& p) { p.child.reset(); });
   if (failure) return fail(std::move(*failure));
   return outcome;

@@ -1,6 +1,7 @@
 // A core that floods its output: it reads "fake-flood.json" in its working folder,
 // {"lines": N, "to": "file"}, and writes N numbered lines to standard output, or straight into
-// the file when "to" is given (the baseline a supervised run is measured against).
+// the file when "to" is given (the baseline a supervised run is measured against). Like the
+// core's own line-buffered output, each line is written as it is made.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,12 +18,10 @@ int main() {
   const std::string to = script.value("to", std::string());
   std::FILE* out = to.empty() ? stdout : std::fopen(to.c_str(), "wb");
   if (out == nullptr) return 4;
-  static char buffer[1 << 16];
-  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
   for (long long i = 0; i < lines; ++i) {
     std::fprintf(out, "flood line %09lld of the core's output\n", i);
+    std::fflush(out);
   }
-  std::fflush(out);
   if (out != stdout) std::fclose(out);
   return 0;
 }
