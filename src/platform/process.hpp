@@ -101,6 +101,10 @@ class Child {
   std::unique_ptr<Impl> impl_;
 };
 
+// Writing to a pipe or socket whose reader has gone must fail the write, never end the launcher.
+// Called once at start; starting a child calls it too.
+void ignore_broken_pipes();
+
 // Runs a program to its end and returns its standard output, or nothing when it could not start.
 std::optional<std::string> run_capture(const std::filesystem::path& program,
                                        const std::vector<std::string>& args);

@@ -157,7 +157,7 @@ TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
 }
 
 // Enabled once the shell adds the build's list ui/dist/.csp-hashes.json to the page's policy.
-TEST_F(FrontEnd, DISABLED_ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
+TEST_F(FrontEnd, ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
   start(Json::object());
   wait_for_frame();
   std::string src = driver().execute(

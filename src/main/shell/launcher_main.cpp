@@ -12,6 +12,7 @@
 #include "main/shell/shell.hpp"
 #include "platform/dll_search.hpp"
 #include "platform/environment.hpp"
+#include "platform/process.hpp"
 
 namespace velmo {
 namespace {
@@ -40,6 +41,8 @@ int launcher_main(int argc, char** argv) {
   if (auto refused = platform::restrict_dll_search()) {
     fmt::print(stderr, "could not limit the DLL search to System32: {}\n", *refused);
   }
+  // OpenSSL writes to sockets without MSG_NOSIGNAL; a peer that hangs up must not end us.
+  platform::ignore_broken_pipes();
   shell::ShellOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") options.automation = true;

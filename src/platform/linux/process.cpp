@@ -14,11 +14,6 @@ extern char** environ;
 namespace velmo::platform {
 namespace {
 
-void ignore_sigpipe_once() {
-  static std::once_flag once;
-  // A child that closes its input must not end the launcher through SIGPIPE.
-  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
-}
 
 struct Fd {
   int fd = -1;
@@ -67,6 +62,11 @@ std::vector<std::string> environment_with(const std::vector<EnvChange>& changes)
 }
 
 }  // namespace
+
+void ignore_broken_pipes() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
 
 struct PipeReader::Impl {
   Fd fd;
@@ -148,7 +148,7 @@ Child::Child(Child&&) noexcept = default;
 Child& Child::operator=(Child&&) noexcept = default;
 
 bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::string& error_text) {
-  ignore_sigpipe_once();
+  ignore_broken_pipes();
   auto fail = [&](int err) {
     error_code = err;
     error_text = std::strerror(err);

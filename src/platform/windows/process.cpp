@@ -181,6 +181,9 @@ std::ptrdiff_t PipeReader::read(std::span<std::byte> buffer) {
   }
 }
 
+// Windows has no signal for a broken pipe: the write fails with ERROR_NO_DATA.
+void ignore_broken_pipes() {}
+
 int PipeReader::last_error_code() const {
   return impl_ ? static_cast<int>(impl_->last_error) : ERROR_INVALID_HANDLE;
 }
