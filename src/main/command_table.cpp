@@ -10,10 +10,14 @@
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
+#include "process/clear_shader_cache.hpp"
+#include "process/core_subcommands.hpp"
+#include "process/shader_state.hpp"
+#include "process/start_process.hpp"
+#include "process/stats.hpp"
 #include "settings/commands.hpp"
 #include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
-#include "process/process_commands.hpp"
 #include "process/start_process.hpp"
 
 namespace velmo {
@@ -74,15 +78,42 @@ const std::vector<CommandSpec>& command_table() {
        }},
 
       // Core operations.
-      {"start_process", Mode::sync, start_process_handler()},
+      {"start_process", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Config, Kind, Changes, bool>(
+             c, {"config", "kind", "changes", "diagnostic"},
+             [&](Config config, Kind kind, Changes changes, bool diagnostic) {
+               return start_process(c.state, c.app, config, kind, changes, diagnostic);
+             });
+       }},
       {"stop_process", Mode::sync,
        [](const Invocation& c) { return to_reply(stop_operation(*c.state.process)); }},
-      {"launcher_stats", Mode::sync, launcher_stats_handler()},
+      {"launcher_stats", Mode::sync,
+       [](const Invocation& c) -> Reply { return stats_json(load_stats(c.state.data_folder)); }},
       // Async: it waits for the operation lock, which must not hold the command thread.
-      {"clear_shader_cache", Mode::async, clear_shader_cache_handler()},
-      {"prepare_status", Mode::async, prepare_status_handler()},
-      {"recommend", Mode::async, recommend_handler()},
-      {"fg_tools", Mode::async, fg_tools_handler()},
+      {"clear_shader_cache", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config>(c, {"config"},
+                                  [&](Config config) { return clear_shader_cache(c.state, config); });
+       }},
+      {"prepare_status", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config>(c, {"config"}, [&](Config config) -> Reply {
+           auto state = shader_prepare_state(c.state.data_folder, config);
+           return Json{{"state", shader_prepare_state_json(state)}};
+         });
+       }},
+      {"recommend", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config, Text>(c, {"config", "action"}, [&](Config config, Text action) {
+           return recommend(c.state, config, action);
+         });
+       }},
+      {"fg_tools", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config>(c, {"config"},
+                                  [&](Config config) -> Reply { return fg_tools(c.state, config); });
+       }},
 
       // The window and the desktop.
       {"hardware_info", Mode::sync,

@@ -228,12 +228,4 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
   return total;
 }
 
-Handler clear_shader_cache_handler() {
-  return [](const Invocation& c) {
-    return with_args<Config>(c, {"config"}, [&](const Config& config) {
-      return clear_shader_cache(c.state, config);
-    });
-  };
-}
-
 }  // namespace velmo

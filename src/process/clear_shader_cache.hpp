@@ -33,6 +33,5 @@ struct CacheRemoval {
 Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
                                          const CacheRemoval& removal = CacheRemoval::real());
 
-Handler clear_shader_cache_handler();
 
 }  // namespace velmo

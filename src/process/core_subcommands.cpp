@@ -206,21 +206,4 @@ Result<Json> recommend(const Launcher& state, const Config& config, const std::s
   return object_from_first_brace(output.out);
 }
 
-Handler fg_tools_handler() {
-  return [](const Invocation& c) {
-    return with_args<Config>(c, {"config"},
-                             [&](const Config& config) -> Reply { return fg_tools(c.state, config); });
-  };
-}
-
-Handler recommend_handler() {
-  return [](const Invocation& c) {
-    return with_args<Config, std::string>(
-        c, {"config", "action"},
-        [&](const Config& config, const std::string& action) {
-          return recommend(c.state, config, action);
-        });
-  };
-}
-
 }  // namespace velmo

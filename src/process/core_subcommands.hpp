@@ -49,7 +49,4 @@ Json fg_tools(const Launcher& state, const Config& config, const SubcommandLimit
 Result<Json> recommend(const Launcher& state, const Config& config, const std::string& action,
                        const SubcommandLimits& limits = {});
 
-Handler fg_tools_handler();
-Handler recommend_handler();
-
 }  // namespace velmo

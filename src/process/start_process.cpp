@@ -139,14 +139,4 @@ Status start_process(Launcher& state, const App& app, const Config& config, Kind
                          hooks);
 }
 
-Handler start_process_handler() {
-  return [](const Invocation& c) {
-    return with_args<Config, Kind, SettingChanges, bool>(
-        c, {"config", "kind", "changes", "diagnostic"},
-        [&](const Config& config, Kind kind, const SettingChanges& changes, bool diagnostic) {
-          return start_process(c.state, c.app, config, kind, changes, diagnostic);
-        });
-  };
-}
-
 }  // namespace velmo

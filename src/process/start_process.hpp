@@ -27,6 +27,5 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
                        const SettingChanges& changes, bool diagnostic,
                        const SessionHooks& hooks = {});
 
-Handler start_process_handler();
 
 }  // namespace velmo
