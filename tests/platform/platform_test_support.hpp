@@ -77,7 +77,7 @@ struct Finished {
   platform::ExitStatus status;
 };
 
-// Runs a child (the fake one unless the spec names another) to its end. Output stays small, so reading one
+// Runs a child (the fake one unless the ChildSpec names another) to its end. Output stays small, so reading one
 // stream after the other cannot fill the other's pipe.
 inline Finished run_child(platform::ChildSpec spec) {
   if (spec.program.empty()) spec.program = fake_program("fake_platform_child");
