@@ -530,8 +530,9 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
   }
   channel->close_receiver();
   writer.finish();
-  slot.with([](ProcessSlot& p) { p.child.reset(); });
+  // After a failed query the record stays until the operation ends, so a stop still reaches it.
   if (failure) return fail(std::move(*failure));
+  slot.with([](ProcessSlot& p) { p.child.reset(); });
   return outcome;
 }
 
