@@ -215,13 +215,13 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
     std::error_code own_ec;
     fs::file_status own = fs::symlink_status(p, own_ec);
     if (own.type() == fs::file_type::not_found) continue;
-    if (own_ec) return fail(Error::from(own_ec).context(fmt::format("Reading {}", display_path(p))));
+    if (own_ec) return fail(Error::from(own_ec).context(fmt::format(texts::reading, display_path(p))));
     const std::uint64_t bytes = bytes_of(p, own);
     const auto what = fs::is_symlink(own)     ? CacheRemoval::What::link
                       : fs::is_directory(own) ? CacheRemoval::What::folder
                                               : CacheRemoval::What::file;
     if (auto err = removal.remove(p, what)) {
-      return fail(Error::from(err).context(fmt::format("Deleting {}", display_path(p))));
+      return fail(Error::from(err).context(fmt::format(texts::deleting, display_path(p))));
     }
     total += bytes;
   }
