@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "main/args.hpp"
 #include "platform/known_folders.hpp"
 #include "process/core_command.hpp"
 #include "process/process_slot.hpp"
-#include "settings/config_arg.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
 

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "main/bridge.hpp"
 #include "main/error.hpp"
 #include "main/launcher_state.hpp"
 #include "settings/config.hpp"

@@ -9,8 +9,6 @@
 
 #include <fmt/format.h>
 
-#include "main/args.hpp"
-#include "settings/config_arg.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
 

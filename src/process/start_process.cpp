@@ -7,9 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "main/args.hpp"
 #include "process/core_command.hpp"
-#include "settings/config_arg.hpp"
 #include "settings/game_files.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"

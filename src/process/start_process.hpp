@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "main/bridge.hpp"
 #include "main/error.hpp"
 #include "main/events.hpp"
 #include "main/launcher_state.hpp"
