@@ -16,9 +16,6 @@
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
 #include "settings/commands.hpp"
-#include "process/clear_shader_cache.hpp"
-#include "process/core_subcommands.hpp"
-#include "process/start_process.hpp"
 
 namespace velmo {
 namespace {
