@@ -29,8 +29,9 @@ describe('tabs', () => {
     await context.close();
   });
 
-  test('arrow keys wrap around, Home and End jump, and focus follows the selected tab', async () => {
-    const { page, context } = await open({ reducedMotion: 'reduce' });
+  // With motion on the page changes inside a view transition, after the key handler has returned.
+  test.each(['reduce', 'no-preference'] as const)('with motion %s, arrow keys wrap around, Home and End jump, and focus follows the selected tab', async (reducedMotion) => {
+    const { page, context } = await open({ reducedMotion });
     await waitForPage(page, 'play');
     await page.focus('#tab-play');
     const steps: Array<[string, string]> = [
