@@ -13,13 +13,17 @@ namespace velmo {
 
 inline std::string_view sniffed_content_type(std::string_view bytes) {
   auto starts = [&](std::string_view magic) { return bytes.substr(0, magic.size()) == magic; };
+  // A file shorter than the magic's place is simply not of that kind (substr would throw).
+  auto has_at = [&](std::size_t pos, std::string_view magic) {
+    return bytes.size() >= pos + magic.size() && bytes.substr(pos, magic.size()) == magic;
+  };
   if (starts(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "image/png";
   if (starts("\xFF\xD8\xFF")) return "image/jpeg";
   if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
   if (starts("wOF2")) return "font/woff2";
   if (starts("wOFF")) return "font/woff";
-  if (starts("RIFF") && bytes.substr(8, 4) == "WEBP") return "image/webp";
-  if (bytes.substr(4, 4) == "ftyp") return "video/mp4";
+  if (starts("RIFF") && has_at(8, "WEBP")) return "image/webp";
+  if (has_at(4, "ftyp")) return "video/mp4";
   if (starts(std::string_view("\0asm", 4))) return "application/wasm";
   return {};
 }

@@ -111,6 +111,10 @@ TEST(ContentType, ContentDecidesBeforeTheExtension) {
       {"/assets/logo.svg", "<svg/>", "image/svg+xml"},
       {"/LICENSE", "text", "application/octet-stream"},
       {"/a.b/c", "text", "application/octet-stream"},
+      // Files too short for a magic number fall back to their extension.
+      {"/empty.txt", "", "text/plain"},
+      {"/assets/x.js", "1", "text/javascript"},
+      {"/assets/riff.webp", "RIFF", "image/webp"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path, c.bytes), c.type) << c.path;
 }
