@@ -20,6 +20,20 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
   return fmt::format("command {} missing required key {}", command, key);
 }
 
+std::string reply_envelope(const Reply& answer) {
+  auto failure = [](const std::string& text) {
+    Json envelope{{"ok", false}, {"error", text}};
+    return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  if (!answer) return failure(answer.error());
+  Json envelope{{"ok", true}, {"value", *answer}};
+  try {
+    return envelope.dump();
+  } catch (const Json::exception& e) {
+    return failure(e.what());
+  }
+}
+
 // ---- BlockingPool
 
 BlockingPool::~BlockingPool() {

@@ -116,6 +116,11 @@ class Bridge {
 // Runs one command's handler; a handler that throws gives a failure reply instead.
 Reply run_guarded(const CommandSpec& spec, const Invocation& call);
 
+// The answer as the page receives it: {"ok":true,"value":…} or {"ok":false,"error":"…"}. A value
+// that cannot be written as JSON (text that is not UTF-8, such as a path) is answered with the
+// JSON writer's message instead of being altered on its way.
+std::string reply_envelope(const Reply& answer);
+
 // The shell's answer to a name that is no command.
 std::string command_not_found_text(std::string_view name);
 

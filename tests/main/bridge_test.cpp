@@ -158,6 +158,16 @@ TEST(BlockingPool, AJobWaitingForAnotherNeverStarvesIt) {
   EXPECT_TRUE(ok);
 }
 
+TEST(Bridge, TheEnvelopeCarriesTheValueOrTheWritersMessage) {
+  EXPECT_EQ(reply_envelope(Json{{"path", "/games/Zérath"}}),
+            R"({"ok":true,"value":{"path":"/games/Zérath"}})");
+  EXPECT_EQ(reply_envelope(std::unexpected(std::string("Unknown link"))),
+            R"({"ok":false,"error":"Unknown link"})");
+  // A path that is not UTF-8 is refused as a whole, never handed over altered.
+  EXPECT_EQ(reply_envelope(Json(std::string("/games/Z\xE9rath"))),
+            R"({"ok":false,"error":"[json.exception.type_error.316] invalid UTF-8 byte at index 9: 0x72"})");
+}
+
 TEST(Bridge, ABodyThatThrowsIsAFailureReply) {
   CommandSpec spec{"boom_now", Mode::sync, [](const Invocation&) -> Reply { throw std::runtime_error("disk gone"); }};
   Launcher state;

@@ -96,15 +96,8 @@ class PendingReply {
   }
 
   // On the GTK thread, once.
-  void send(const Reply& answer) {
-    Json envelope = Json::object();
-    envelope["ok"] = answer.has_value();
-    if (answer) {
-      envelope["value"] = *answer;
-    } else {
-      envelope["error"] = answer.error();
-    }
-    std::string text = envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+  void send(const Reply& answer) { send_envelope(reply_envelope(answer)); }
+  void send_envelope(const std::string& text) {
     JSCValue* value = jsc_value_new_string(context_, text.c_str());
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -363,8 +356,10 @@ struct Shell::Impl {
     auto queue_ref = queue;
     bool routed = bridge->dispatch(std::move(name), std::move(args), window,
                                    [queue_ref, pending](Reply answer) {
-                                     queue_ref->post([pending, answer = std::move(answer)] {
-                                       pending->send(answer);
+                                     // Written here, on the command's thread: a large answer
+                                     // never holds up the window.
+                                     queue_ref->post([pending, text = reply_envelope(answer)] {
+                                       pending->send_envelope(text);
                                      });
                                    });
     if (!routed) pending->send(std::unexpected(command_not_found_text(shown)));
