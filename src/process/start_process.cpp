@@ -17,26 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void add_play_arguments(CoreCommand& command, const Config& config) {
-  const LaunchOptions& launch = config.launch;
-  auto& args = command.args;
-  args.push_back("run");
-  args.push_back(settings::path_text(settings::utf8_path(config.paths.gameDir) / kGameExe));
-  args.push_back("--execute");
-  args.push_back("--console");
-  args.push_back(launch.console);
-  if (launch.streamBudget) {
-    args.push_back("--stream-budget");
-    args.push_back(std::to_string(*launch.streamBudget));
-  }
-  if (launch.cardBudget) {
-    args.push_back("--card-budget");
-    args.push_back(std::to_string(*launch.cardBudget));
-  }
-  args.push_back("--");
-  if (launch.skipIntro) args.push_back("-skipToIIS");
-}
-
 struct Prepared {
   GameSession session;
   SessionPlan plan;
@@ -64,7 +44,7 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
 
     std::optional<std::string> note;
     if (play) {
-      add_play_arguments(*command, config);
+      command->args = play_arguments(config);
       note = game_files_note(config.paths.gameDir, config.launch.advanced);
       if (diagnostic_start) command->set_env("TAVERIN_D3D12_DRED", "1");
       auto written = write_game_settings(settings::utf8_path(config.paths.dataDir), changes);
