@@ -196,45 +196,87 @@ describe('the run error notice', () => {
 });
 
 describe('the first refreshes', () => {
+  // Every refresh waits until the test settles it, so the order of the follow-ups shows.
   function refreshing(promptShown: boolean) {
     const { stores } = world();
     const order: string[] = [];
-    const step = (name: string, fail = false) => vi.fn(async () => {
+    const pending = new Map<string, { resolve: () => void; reject: (e: Error) => void }>();
+    const step = (name: string) => vi.fn(() => {
       order.push(name);
-      await flushPromises();
-      if (fail) throw new Error(name);
+      return new Promise<void>((resolve, reject) => pending.set(name, { resolve, reject }));
     });
+    const settle = async (name: string, fail = false) => {
+      const waiting = pending.get(name);
+      if (!waiting) throw new Error(`${name} was not started`);
+      if (fail) waiting.reject(new Error(name));
+      else waiting.resolve();
+      await flushPromises();
+    };
     const s = stores as Stores;
     s.settings = {
       config: bootstrapInfo().config, theme: 'sunset',
-      loadValues: step('loadValues', true), checkSavedPaths: step('checkSavedPaths'),
+      loadValues: step('loadValues'), checkSavedPaths: step('checkSavedPaths'),
       applyMfgDefault: vi.fn((hw: HardwareInfo | null) => order.push(`applyMfgDefault:${hw?.gpu}`)),
     };
     s.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: step('setup.refresh') };
-    s.fgTools = { refresh: step('fgTools', true) };
+    s.fgTools = { refresh: step('fgTools') };
     s.runtimes = { refresh: step('runtimes.refresh'), autoInstall: vi.fn(async (hw) => { order.push(`autoInstall:${hw?.gpu}`); }) };
     s.update = { check: step('update.check') };
     s.selfInstall = { shown: promptShown, finish: step('finish') };
     s.prepare = { state: 'unknown', refresh: step('prepare.refresh') };
-    s.hardware.refresh = async () => { s.hardware.set({ gpu: 'RTX 4070' } as HardwareInfo); };
-    return { stores: s, order };
+    const hardware = step('hardware');
+    s.hardware.refresh = async () => {
+      await hardware();
+      s.hardware.set({ gpu: 'RTX 4070' } as HardwareInfo);
+    };
+    return { stores: s, order, settle };
   }
 
-  test('failures are swallowed; each follow-up waits for its own step', async () => {
-    const { stores, order } = refreshing(false);
-    await runFirstRefreshes(stores);
+  test('each follow-up waits for its own step, and failures are swallowed', async () => {
+    const { stores, order, settle } = refreshing(false);
+    const started = runFirstRefreshes(stores);
     await flushPromises();
+    expect(order).toEqual(['loadValues', 'fgTools', 'hardware', 'update.check', 'runtimes.refresh', 'prepare.refresh', 'checkSavedPaths']);
+    await settle('hardware');
+    expect(order.slice(7)).toEqual(['applyMfgDefault:RTX 4070']);
+    await settle('runtimes.refresh', true);
+    expect(order.slice(8)).toEqual(['autoInstall:RTX 4070']);
+    await settle('loadValues', true);
+    expect(order.slice(9)).toEqual(['setup.refresh']);
+    await settle('prepare.refresh', true);
+    await settle('checkSavedPaths');
+    // the update check, the frame-generation tools and the setup refresh go on after start-up
+    await expect(started).resolves.toBeUndefined();
+  });
+
+  test('start-up waits for the shader state and the saved paths', async () => {
+    const { stores, settle } = refreshing(false);
+    let finished = false;
+    void runFirstRefreshes(stores).then(() => { finished = true; });
     await flushPromises();
-    expect(order.indexOf('setup.refresh')).toBeGreaterThan(order.indexOf('loadValues'));
-    expect(order).toEqual(expect.arrayContaining(['update.check', 'applyMfgDefault:RTX 4070', 'autoInstall:RTX 4070']));
-    expect(order.indexOf('autoInstall:RTX 4070')).toBeGreaterThan(order.indexOf('runtimes.refresh'));
+    await settle('loadValues');
+    await settle('checkSavedPaths');
+    expect(finished).toBe(false);
+    await settle('prepare.refresh');
+    expect(finished).toBe(true);
+  });
+
+  test('the automatic installation waits for the hardware as well as the runtimes', async () => {
+    const { stores, order, settle } = refreshing(false);
+    void runFirstRefreshes(stores);
+    await flushPromises();
+    await settle('runtimes.refresh');
+    expect(order.some((o) => o.startsWith('autoInstall'))).toBe(false);
+    await settle('hardware', true);
+    expect(order.filter((o) => o.startsWith('autoInstall'))).toHaveLength(1);
   });
 
   test('while the self-install prompt is shown there is no update check and no automatic installation', async () => {
-    const { stores, order } = refreshing(true);
-    await runFirstRefreshes(stores);
+    const { stores, order, settle } = refreshing(true);
+    void runFirstRefreshes(stores);
     await flushPromises();
-    await flushPromises();
+    await settle('hardware');
+    await settle('runtimes.refresh');
     expect(order).not.toContain('update.check');
     expect(order.some((o) => o.startsWith('autoInstall'))).toBe(false);
     expect(order).toContain('runtimes.refresh');
