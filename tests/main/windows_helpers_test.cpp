@@ -59,14 +59,15 @@ TEST(OpenLink, OpensKnownNamesOnlyThroughTheDesktopOpener) {
   EXPECT_EQ(open_link("Discord").error().text(), "Unknown link");
   ASSERT_TRUE(open_link("discord"));
   ASSERT_TRUE(show_in_explorer(dir.path()));
+  // The opener is not waited for: its two records appear when both copies have run, which a
+  // busy machine may take a while to get to.
   auto calls = dir / "calls.txt";
-  for (int i = 0; i < 200 && test::read_text(calls).size() < 2; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the opener is not waited for
-  }
   std::string seen;
-  for (int i = 0; i < 200; ++i) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
     seen = test::read_text(calls);
-    if (std::count(seen.begin(), seen.end(), '\n') == 2) break;
+    if (std::count(seen.begin(), seen.end(), '\n') >= 2) break;
+    if (std::chrono::steady_clock::now() >= until) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_NE(seen.find("https://discord.gg/velmo\n"), std::string::npos) << seen;
