@@ -83,6 +83,12 @@ TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
     ASSERT_FALSE(r->has_value()) << c.name;
     EXPECT_EQ(r->error(), c.error);
   }
+  // The first bad input is the one named: a bad config, and the kind is not looked at.
+  auto bad_config = h.call("start_process", Json{{"config", 5}, {"kind", "nope"}});
+  ASSERT_TRUE(bad_config && !bad_config->has_value());
+  EXPECT_TRUE(bad_config->error().starts_with("invalid args `config` for command `start_process`: "))
+      << bad_config->error();
+  EXPECT_FALSE(operation_running(*h.bridge.state().process));
 }
 
 TEST(Bridge, OptionalInputsMayBeMissingOrNull) {
