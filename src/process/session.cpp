@@ -313,7 +313,13 @@ class ReportWriter {
   struct Queued : EventSink {
     explicit Queued(ReportWriter& w) : writer(w) {}
     void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-      writer.push([w = &writer, name = std::string(event), payload] { w->out_.app.emit(name, payload); });
+      writer.push([w = &writer, name = std::string(event), payload] {
+        // Sent on the writer's thread, where nothing else would catch a failed send.
+        try {
+          w->out_.app.emit(name, payload);
+        } catch (...) {
+        }
+      });
     }
     ReportWriter& writer;
   };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "process/session_rig.hpp"
+#include "process/stats.hpp"
 #include "support/fake_programs.hpp"
 
 namespace velmo {
@@ -140,6 +141,22 @@ TEST(Supervision, ASilentCoreEndsWithoutAnEmptyBatch) {
   run(rig, Kind::play, {script_steps(json::array())});
   for (const auto& batch : rig.sink->payloads("process-log")) EXPECT_FALSE(batch.empty());
   EXPECT_EQ(rig.final_status()["message"], "Play finished");
+}
+
+TEST(Supervision, AWindowThatRefusesEventsNeverEndsTheOperation) {
+  test::SessionRig rig;
+  // Every kind of event fails, the statistics sent from the supervision loop included.
+  rig.sink->on_emit = [](std::string_view, const nlohmann::ordered_json&) {
+    throw std::runtime_error("window gone");
+  };
+  rig.core.script({{"calls", {script_steps(outs({"pipelines: 5 ready", "hello"}))}}});
+  ASSERT_TRUE(rig.start(Kind::play));
+  for (int i = 0; i < 6000 && operation_running(*rig.state.process); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(operation_running(*rig.state.process));
+  EXPECT_EQ(load_stats(rig.launcher_folder).ready, 5u);
+  EXPECT_NE(rig.launcher_log().find("[stdout] hello\n[launcher] Play finished\n"), std::string::npos);
 }
 
 TEST(Supervision, ACrashIsExplainedWithTheModsAndTheCoresReport) {
