@@ -5,21 +5,32 @@ import { BACKEND_TEXTS, GROUP_FILES, TEXTS, mergeGroups } from '../../src/i18n/t
 
 const PLURAL = /\.(zero|one|two|few|many|other)$/;
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
-const pluralBases = (keys: string[]) => [...new Set(keys.filter((k) => k.endsWith('.other')).map((k) => k.replace(PLURAL, '')))];
+// A plural key has its .one and .other forms in English; a lone key ending in .other (crash.other) is
+// an ordinary key.
+const pluralBases = (keys: string[]) =>
+  keys.filter((k) => k.endsWith('.other') && keys.includes(k.replace(PLURAL, '.one'))).map((k) => k.replace(PLURAL, ''));
 
-// The forms each language's plural rules can ask for, beyond .other.
+// The forms a table holds: .other, and every category the language's rules give whole counts.
+// French, Spanish and Portuguese put round millions in a category "many" of their own; those
+// counts take the .other text, so the tables hold no .many for them.
 function neededForms(lang: (typeof LANGUAGES)[number]): string[] {
   const rules = new Intl.PluralRules(LANGUAGE_LOCALES[lang]);
-  return rules.resolvedOptions().pluralCategories.filter((c) => c !== 'other' && c !== 'zero' && c !== 'two');
+  const forms = new Set(['other']);
+  for (let n = 0; n <= 1000; n++) forms.add(rules.select(n));
+  return [...forms].sort();
 }
 
+const formsOf = (table: Record<string, string>, base: string) =>
+  Object.keys(table).filter((k) => k.startsWith(`${base}.`) && PLURAL.test(k)).map((k) => k.slice(base.length + 1)).sort();
+
 describe('the text tables', () => {
-  const english = Object.keys(TEXTS.en).filter((k) => !PLURAL.test(k) || k.endsWith('.one') || k.endsWith('.other'));
+  const english = Object.keys(TEXTS.en);
+  const plurals = new Set(pluralBases(english));
 
   test.each(LANGUAGES.filter((l) => l !== 'en'))('%s has every English key and no other', (lang) => {
     const keys = Object.keys(TEXTS[lang]);
     const missing = english.filter((k) => !(k in TEXTS[lang]));
-    const extra = keys.filter((k) => !(k in TEXTS.en) && !(PLURAL.test(k) && `${k.replace(PLURAL, '')}.other` in TEXTS.en));
+    const extra = keys.filter((k) => !(k in TEXTS.en) && !(PLURAL.test(k) && plurals.has(k.replace(PLURAL, ''))));
     expect({ missing, extra }).toEqual({ missing: [], extra: [] });
   });
 
@@ -31,10 +42,10 @@ describe('the text tables', () => {
     expect(differ).toEqual([]);
   });
 
-  test.each(LANGUAGES)('%s has the plural forms its rules need', (lang) => {
-    const missing = pluralBases(Object.keys(TEXTS.en)).flatMap((base) =>
-      ['other', ...neededForms(lang)].map((form) => `${base}.${form}`).filter((key) => !(key in TEXTS[lang])));
-    expect(missing).toEqual([]);
+  test.each(LANGUAGES)('%s has exactly the plural forms its rules need', (lang) => {
+    const wrong = [...plurals].filter((base) =>
+      formsOf(TEXTS[lang], base).join() !== neededForms(lang).join());
+    expect(wrong).toEqual([]);
   });
 
   test('a key lives in one group file only', () => {
