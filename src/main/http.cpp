@@ -141,7 +141,9 @@ class ParsedUrl {
 // at the reader's pace and a silent server is noticed by the wait time-out.
 
 struct RequestOptions {
-  bool release_accept = false;
+  // Release traffic: the release Accept header, and every hop held to the allow-list of the
+  // client's release hosts, whatever redirect policy the client was made with.
+  bool release = false;
   milliseconds wait{300'000};
   http_detail::Interrupt* interrupt = nullptr;
 };
@@ -243,7 +245,7 @@ Status Transfer::start() {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   set(CURLOPT_WRITEDATA, this);
-  if (options_.release_accept) {
+  if (options_.release) {
     headers_ = curl_slist_append(headers_, kReleaseAccept.data());
     set(CURLOPT_HTTPHEADER, headers_);
   }
@@ -454,8 +456,11 @@ std::expected<std::unique_ptr<Transfer>, SendError> send_get(const HttpClient& c
     if (!next) return std::unexpected(SendError{std::move(next.error()), true});
     earlier.push_back(std::move(current));
     current = next->text();
-    const RedirectPolicy& policy = client.settings().redirects;
-    auto refusal = policy ? policy(current, earlier) : follow_https_redirects(current, earlier);
+    const HttpClientSettings& settings = client.settings();
+    std::optional<std::string> refusal =
+        options.release     ? check_redirect(current, earlier, settings.release_hosts)
+        : settings.redirects ? settings.redirects(current, earlier)
+                             : follow_https_redirects(current, earlier);
     if (!refusal && !next->is_https()) {
       refusal = fmt::format("Refusing a redirect to an address that is not HTTPS: {}", current);
     }
@@ -501,7 +506,7 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
   auto parsed = ParsedUrl::parse(url);
   if (!parsed || !parsed->names_host_of(url)) return refuse();
 
-  RequestOptions options{.release_accept = true,
+  RequestOptions options{.release = true,
                          .wait = timeout.value_or(client.settings().wait_timeout),
                          .interrupt = interrupt};
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);

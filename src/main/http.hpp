@@ -35,9 +35,9 @@ struct HttpClientSettings {
   // read of its body. Never a limit on the whole transfer, so a slow but steady download of any
   // length goes through.
   std::chrono::milliseconds wait_timeout{300'000};
-  // Empty: HTTPS redirects are followed, at most 10 of them.
+  // Empty: HTTPS redirects are followed, at most 10 of them. http_get never uses it.
   RedirectPolicy redirects;
-  // What http_get holds its addresses to.
+  // What http_get holds its addresses to, the first one and every redirect (check_redirect).
   ReleaseHosts release_hosts = kReleaseHosts;
 };
 
@@ -88,8 +88,9 @@ struct HttpBody {
   Result<std::size_t> read(std::span<std::byte> buffer) { return reader->read(buffer); }
 };
 
-// An allow-listed GET of release traffic. A time-out given here takes the place of the client's
-// wait time-out for this request.
+// An allow-listed GET of release traffic: the address and every redirect pass the allow-list of
+// the client's release hosts, whichever client it is. A time-out given here takes the place of
+// the client's wait time-out for this request.
 Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
                           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 

@@ -187,6 +187,23 @@ TEST_F(HttpGet, RedirectsOutsideTheAllowListAreRefused) {
   }
 }
 
+TEST(HttpGetRedirects, EveryHopIsHeldToTheAllowListWhateverTheClient) {
+  std::vector<std::string> hosts = test::release_host_names();
+  hosts.push_back("cdn.velmo.test");
+  TlsServer server(hosts);
+  test::ScopedHttpSeam seam(server.seam());
+  server.on(kDownload.substr(8), Reply::redirect("https://cdn.velmo.test/velmo-win64.zip"));
+  server.on("cdn.velmo.test/velmo-win64.zip", Reply::text("not ours"));
+  auto content = make_http_client({.user_agent = "Velmo-Launcher/2.1.4"});
+  ASSERT_TRUE(content);
+  auto r = http_get(*content, kDownload);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Connecting to " + kDownload +
+                                  ": Refusing a redirect to an unknown host: "
+                                  "https://cdn.velmo.test/velmo-win64.zip");
+  EXPECT_EQ(server.request_count(), 1u);
+}
+
 TEST_F(HttpGet, ReleaseDownloadsFollowTheirWayToTheAssetHost) {
   server.on(kDownload.substr(8), Reply::redirect("https://objects.githubusercontent.com/a?sig=1"));
   server.on("objects.githubusercontent.com/a?sig=1",
