@@ -11,6 +11,7 @@
 //     {"rawOut": "text"}                      bytes without a line end (a line split in two)
 //     {"outHex": "48ff0a"}                    bytes given in hexadecimal, on standard output
 //     {"sleepMs": 20}
+//     {"waitFile": "go"}                      waits until that file exists in its working folder
 //     {"grandchild": 3000, "says": "late"}    leaves a process that holds the pipes that long,
 //                                             then writes its line (when given) on stdout
 //     {"hang": true}                          waits until it is ended
@@ -116,6 +117,11 @@ std::string from_hex(const std::string& hex) {
 
 void sleep_ms(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Bounded like a hang, so that a test that never lets it go leaves nothing behind for long.
+void wait_for_file(const std::string& name) {
+  for (int i = 0; i < 12'000 && !fs::exists(name); ++i) sleep_ms(10);
+}
+
 void hold_then_say(long long ms, const std::string& says) {
   sleep_ms(ms);
   if (!says.empty()) put(stdout, says + "\n");
@@ -169,6 +175,7 @@ int play(const json& entry, const std::vector<std::string>& args, const std::str
     if (step.contains("rawOut")) put(stdout, step["rawOut"].get<std::string>());
     if (step.contains("outHex")) put(stdout, from_hex(step["outHex"].get<std::string>()));
     if (step.contains("sleepMs")) sleep_ms(step["sleepMs"].get<long long>());
+    if (step.contains("waitFile")) wait_for_file(step["waitFile"].get<std::string>());
     if (step.contains("grandchild")) {
       leave_grandchild(step["grandchild"].get<long long>(), step.value("says", ""), self);
     }

@@ -220,14 +220,12 @@ TEST(Supervision, PlayTimeIsNotCountedWhileAPrecompileRuns) {
 
 TEST(Shaders, ProgressLinesOfAPreparation) {
   test::SessionRig rig;
-  // A tick sends only its last status message: the lines come apart.
-  json steps = json::array();
-  for (const char* line : {"PROGRESS 5/10 containers", "PROGRESS 3/0", "programs 12 translated of 40",
-                           "Containers read", "@progress pipelines 1 2 3 4"}) {
-    steps.push_back({{"out", line}});
-    steps.push_back({{"sleepMs", 100}});
-  }
-  run(rig, Kind::shaders, {script_steps(steps, 0, {"first-start"})});
+  // A tick sends only its last status message: one line a tick shows each line's.
+  rig.hooks.timing.batch = 1;
+  run(rig, Kind::shaders,
+      {script_steps(outs({"PROGRESS 5/10 containers", "PROGRESS 3/0", "programs 12 translated of 40",
+                          "Containers read", "@progress pipelines 1 2 3 4"}),
+                    0, {"first-start"})});
   auto messages = rig.status_messages();
   EXPECT_TRUE(contains(messages, "PROGRESS 5/10 containers"));
   EXPECT_FALSE(contains(messages, "PROGRESS 3/0"));
@@ -333,10 +331,11 @@ TEST_F(HeapSteps, AStopWhileTheHeapIsRaisedCancelsTheRun) {
   pkexec("approve");
   rig_.core.script({{"calls",
                      {{{"when", {"nv-profile", "--check"}}, {"exit", 1}},
-                      {{"when", {"nv-profile", "--mb"}}, {"steps", {{{"sleepMs", 300}}}}}}}});
+                      {{"when", {"nv-profile", "--mb"}}, {"steps", {{{"waitFile", "raised"}}}}}}}});
   ASSERT_TRUE(rig_.start(Kind::play));
   ASSERT_TRUE(rig_.wait_message("Raising NVIDIA's shader heap to 2048 MiB (Windows asks)\u2026"));
   ASSERT_TRUE(stop_operation(*rig_.state.process));
+  rig_.core.dir().write("core/raised", "");
   ASSERT_TRUE(rig_.wait_final());
   EXPECT_EQ(rig_.final_status()["message"], "Game stopped");
   EXPECT_EQ(rig_.calls_of("nv-profile").size(), 2u);  // the raise finished

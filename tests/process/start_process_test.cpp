@@ -38,8 +38,11 @@ std::vector<std::string> transcript(const test::RecordingSink& sink) {
 
 TEST(StartProcess, APlayRunFromStartToItsFinalStatus) {
   test::SessionRig rig;
+  // Play time reads only the clock the test moves, and the core waits until it has moved.
+  const auto base = std::chrono::steady_clock::now();
+  rig.hooks.clock.now = [&rig, base] { return base + rig.offset.load(); };
   rig.core.script({{"calls",
-                    {script_steps({{{"sleepMs", 200}},
+                    {script_steps({{{"waitFile", "go"}},
                                    {{"out", "hello from the core"}},
                                    {{"out", "[x] brackets stay"}},
                                    {{"out", ""}},
@@ -47,6 +50,7 @@ TEST(StartProcess, APlayRunFromStartToItsFinalStatus) {
   ASSERT_TRUE(rig.start(Kind::play));
   ASSERT_TRUE(rig.wait_message("Game running"));
   rig.offset = std::chrono::seconds(75);
+  rig.core.dir().write("core/go", "");
   ASSERT_TRUE(rig.wait_final());
 
   const std::string exe = rig.config.paths.taverinExe;
