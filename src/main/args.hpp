@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <map>
@@ -54,6 +55,39 @@ struct ArgCodec<std::vector<T>> {
       auto v = ArgCodec<T>::decode(item);
       if (!v) return std::unexpected(v.error());
       out.push_back(std::move(*v));
+    }
+    return out;
+  }
+};
+
+// A byte of `png`: a whole number from 0 to 255. The general reader would narrow 300 to 44 and
+// 1.5 to 1, silently changing the bytes it was given.
+template <>
+struct ArgCodec<std::uint8_t> {
+  static std::expected<std::uint8_t, std::string> decode(const Json& j) {
+    if (j.is_number_unsigned() && j.get<std::uint64_t>() <= 255) {
+      return static_cast<std::uint8_t>(j.get<std::uint64_t>());
+    }
+    if (j.is_number_integer() && j.get<std::int64_t>() >= 0 && j.get<std::int64_t>() <= 255) {
+      return static_cast<std::uint8_t>(j.get<std::int64_t>());
+    }
+    return std::unexpected(fmt::format("invalid value: {}, expected a byte from 0 to 255", j.dump()));
+  }
+};
+
+// `changes`: an object of texts. The general reader would also take an array of pairs.
+template <>
+struct ArgCodec<std::map<std::string, std::string>> {
+  static std::expected<std::map<std::string, std::string>, std::string> decode(const Json& j) {
+    if (!j.is_object()) {
+      return std::unexpected(fmt::format(
+          "[json.exception.type_error.302] type must be object, but is {}", j.type_name()));
+    }
+    std::map<std::string, std::string> out;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      auto v = ArgCodec<std::string>::decode(it.value());
+      if (!v) return std::unexpected(v.error());
+      out.emplace(it.key(), std::move(*v));
     }
     return out;
   }

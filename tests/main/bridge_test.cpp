@@ -76,6 +76,23 @@ TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
       {"import_runtime", Json{{"taverinExe", "/x"}, {"id", "a"}, {"files", Json::array({"a", 1})}},
        "invalid args `files` for command `import_runtime`: [json.exception.type_error.302] type must be "
        "string, but is number"},
+      // Bytes are whole numbers 0 to 255: never narrowed into other bytes.
+      {"save_benchmark_report", Json{{"png", Json::array({137, 300})}},
+       "invalid args `png` for command `save_benchmark_report`: invalid value: 300, expected a byte "
+       "from 0 to 255"},
+      {"save_benchmark_report", Json{{"png", Json::array({-1})}},
+       "invalid args `png` for command `save_benchmark_report`: invalid value: -1, expected a byte "
+       "from 0 to 255"},
+      {"save_benchmark_report", Json{{"png", Json::array({1.5})}},
+       "invalid args `png` for command `save_benchmark_report`: invalid value: 1.5, expected a byte "
+       "from 0 to 255"},
+      // Changes are an object of texts, not a list of pairs.
+      {"save_settings", Json{{"dataDir", "/d"}, {"changes", Json::array({Json::array({"a", "b"})})}},
+       "invalid args `changes` for command `save_settings`: [json.exception.type_error.302] type must be "
+       "object, but is array"},
+      {"save_settings", Json{{"dataDir", "/d"}, {"changes", Json{{"a", 1}}}},
+       "invalid args `changes` for command `save_settings`: [json.exception.type_error.302] type must be "
+       "string, but is number"},
   };
   for (const auto& c : cases) {
     auto r = h.call(c.name, c.args);
