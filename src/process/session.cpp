@@ -235,37 +235,6 @@ bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
   return progress.has_value();
 }
 
-// Reads one output stream line by line into the channel until it ends.
-void pump_output_lines(platform::PipeReader pipe, LogSource tag,
-                       std::shared_ptr<OutputChannel> channel) {
-  LineSplitter splitter;
-  std::byte buffer[8192];
-  auto tagged = [tag](std::vector<std::string> texts) {
-    std::vector<TaggedLine> lines;
-    lines.reserve(texts.size());
-    for (auto& t : texts) lines.push_back({tag, std::move(t)});
-    return lines;
-  };
-  for (;;) {
-    std::ptrdiff_t n = pipe.read(buffer);
-    if (n > 0) {
-      auto lines = splitter.feed(sv(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
-      if (!lines.empty() && !channel->send(tagged(std::move(lines)))) break;
-      continue;
-    }
-    std::vector<std::string> last;
-    if (auto partial = splitter.finish()) last.push_back(std::move(*partial));
-    if (n < 0) {
-      last.push_back(fmt::format("Reading process output: {}",
-                                 Error::os(pipe.last_error_code(), pipe.last_error_text()).text()));
-    }
-    if (!last.empty()) channel->send(tagged(std::move(last)));
-    break;
-  }
-  pipe.close();
-  channel->drop_sender();
-}
-
 // Writes a run's lines to launcher.log and sends its events on a thread of its own, in the
 // order the loop produced them, so that the file and the window do not slow the loop (and with
 // it a core that floods its output) on top of the line steps. Without a thread it works inline.
@@ -437,6 +406,35 @@ bool start_detached(std::function<void()> work) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+void pump_output_lines(platform::PipeReader pipe, LogSource tag,
+                       std::shared_ptr<OutputChannel> channel) {
+  LineSplitter splitter;
+  std::byte buffer[8192];
+  auto tagged = [tag](std::vector<std::string> texts) {
+    std::vector<TaggedLine> lines;
+    lines.reserve(texts.size());
+    for (auto& t : texts) lines.push_back({tag, std::move(t)});
+    return lines;
+  };
+  for (;;) {
+    std::ptrdiff_t n = pipe.read(buffer);
+    if (n > 0) {
+      auto lines = splitter.feed(sv(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
+      if (!lines.empty() && !channel->send(tagged(std::move(lines)))) break;
+      continue;
+    }
+    std::vector<std::string> last;
+    if (auto partial = splitter.finish()) last.push_back(std::move(*partial));
+    if (n < 0) {
+      last.push_back(fmt::format("Reading process output: {}", pipe.last_error_text()));
+    }
+    if (!last.empty()) channel->send(tagged(std::move(last)));
+    break;
+  }
+  pipe.close();
+  channel->drop_sender();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,11 @@ class OutputChannel {
   const std::size_t max_lines_, max_bytes_;
 };
 
+// Reads one output stream line by line into the channel until it ends; a failed read is sent
+// as a line of that stream. Drops its sender when it stops.
+void pump_output_lines(platform::PipeReader pipe, LogSource tag,
+                       std::shared_ptr<OutputChannel> channel);
+
 struct ProgressLine {
   std::string step;  // "shaders" or "pipelines"
   std::uint64_t done = 0, total = 0, n = 0;

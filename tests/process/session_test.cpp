@@ -80,6 +80,20 @@ TEST(OutputChannelTest, AFullChannelHoldsThePumpUntilTheLoopTakesLines) {
   EXPECT_FALSE(blocked.get());
 }
 
+TEST(OutputPump, AFailedReadIsOneLineOfItsStreamWithTheSystemsError) {
+  auto channel = std::make_shared<OutputChannel>();
+  channel->add_sender();
+  pump_output_lines(platform::PipeReader{}, LogSource::err, channel);  // reading fails at once
+  bool disconnected = false;
+  auto lines = channel->receive(std::chrono::milliseconds(0), 10, disconnected);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].source, LogSource::err);
+  EXPECT_EQ(lines[0].text,
+            "Reading process output: " +
+                Error::from(std::make_error_code(std::errc::bad_file_descriptor)).text());
+  EXPECT_TRUE(disconnected);
+}
+
 // Counts instead of keeping: a million lines as JSON would be the test's own memory problem.
 class CountingSink : public EventSink {
  public:
