@@ -143,8 +143,12 @@ TEST_F(FrontEnd, TheEndOfAShaderProfileRunReachesThePageAsANotice) {
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   start(Json::object());
   wait_for_frame();
-  // The press comes after this script has answered, since the window may be gone at once.
-  driver().execute("setTimeout(() => document.querySelector('.wc button.x').click(), 50);");
+  // The press comes after this script has answered; on a busy machine the window may still be
+  // gone before the driver hears back.
+  try {
+    driver().execute("setTimeout(() => document.querySelector('.wc button.x').click(), 50);");
+  } catch (const WebDriverError&) {
+  }
   auto gone = Launcher::poll([&]() -> std::optional<Json> {
     try {
       driver().title();
@@ -156,7 +160,6 @@ TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   EXPECT_TRUE(gone.has_value()) << "the window is still open";
 }
 
-// Enabled once the shell adds the build's list ui/dist/.csp-hashes.json to the page's policy.
 TEST_F(FrontEnd, ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
   start(Json::object());
   wait_for_frame();
