@@ -48,11 +48,13 @@ describe('tabs', () => {
   });
 
   test('PC Setup opens by itself on the first start, and only then', async () => {
-    const { page, context } = await open({ storage: {} });
+    // Without motion the frame navigates at once, so the page is settled when the frame is shown.
+    const { page, context } = await open({ storage: {}, reducedMotion: 'reduce' });
     await waitForPage(page, 'setup');
     expect(await page.evaluate(() => localStorage.getItem('velmo.setupSeen'))).toBe('1');
     await page.reload();
-    await waitForPage(page, 'play');
+    await page.waitForFunction(() => performance.getEntriesByName('velmo:frame-shown').length > 0);
+    expect(await page.getAttribute('.win', 'data-page')).toBe('play');
     await context.close();
   });
 });
