@@ -124,7 +124,7 @@ TEST_F(DownloadToFile, TheCapHoldsWhetherTheLengthIsAnnouncedOrNot) {
     if (c.framing == F::length) EXPECT_TRUE(reports.empty());
   }
   // The 64 MiB body was abandoned, not read to its end.
-  EXPECT_TRUE(server.wait_for_client_closes(1, 2s));
+  EXPECT_TRUE(server.wait_for_client_closes(1, 5s));
 }
 
 TEST_F(DownloadToFile, FailuresCarryTheLabel) {

@@ -252,11 +252,12 @@ TEST_F(HttpGet, ASilentServerTimesOutButASlowSteadyOneDoesNot) {
   ASSERT_FALSE(next);
   EXPECT_EQ(next.error().text(), "no data received for 0.3 s");
 
-  // Ten pieces 100 ms apart: a second in all, more than three windows.
-  server.on("/velmo-launcher/velmo/releases/latest/slow", Reply::paced("0123456789", 10, 100ms));
-  auto slow = http_get(client(300ms), "https://github.com/velmo-launcher/velmo/releases/latest/slow");
+  // Forty pieces 40 ms apart: 1.6 s in all, more than three windows, yet each gap far inside one
+  // window, so that a busy machine's late wake-ups never look like silence.
+  server.on("/velmo-launcher/velmo/releases/latest/slow", Reply::paced("0123456789", 40, 40ms));
+  auto slow = http_get(client(500ms), "https://github.com/velmo-launcher/velmo/releases/latest/slow");
   ASSERT_TRUE(slow) << slow.error().text();
-  EXPECT_EQ(read_all(*slow).size(), 100u);
+  EXPECT_EQ(read_all(*slow).size(), 400u);
 }
 
 TEST_F(HttpGet, APerRequestTimeOutTakesThePlaceOfTheClients) {

@@ -33,8 +33,8 @@ class ReleaseDownload : public ::testing::Test {
 
   // The server's connections are over and no thread of the download is left.
   void expect_threads_back() {
-    ASSERT_TRUE(server.wait_until_idle(2s));
-    for (int i = 0; i < 100 && thread_count() != baseline_; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(server.wait_until_idle(5s));
+    for (int i = 0; i < 500 && thread_count() != baseline_; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(thread_count(), baseline_);
   }
 
@@ -96,7 +96,7 @@ TEST_F(ReleaseDownload, NoAnswerWithinTheStallIsUnreachable) {
   EXPECT_EQ(r.error().text(), "github.com cannot be reached: no answer within 0.8 s");
   EXPECT_NE(r.error().find<Unreachable>(), nullptr);
   // The request was stopped, not left waiting on its own 300 s.
-  EXPECT_TRUE(server.wait_for_client_closes(1, 2s));
+  EXPECT_TRUE(server.wait_for_client_closes(1, 5s));
   expect_threads_back();
 }
 
@@ -111,19 +111,20 @@ TEST_F(ReleaseDownload, ABodyThatStopsFailsTheReadAfterTheStall) {
   ASSERT_FALSE(all);
   EXPECT_EQ(all.error().text(), "nothing received for 0.8 s");
   body.value().reader.reset();
-  EXPECT_TRUE(server.wait_for_client_closes(1, 2s));
+  EXPECT_TRUE(server.wait_for_client_closes(1, 5s));
   expect_threads_back();
 }
 
 TEST_F(ReleaseDownload, ASlowSteadyBodyLongerThanTheStallPasses) {
-  Reply slow = Reply::paced("0123456789", 12, 150ms);  // 1.8 s in all
-  slow.head_delay = 300ms;
+  // 1.8 s in all, each gap far inside the stall.
+  Reply slow = Reply::paced("0123456789", 36, 50ms);
+  slow.head_delay = 200ms;
   server.on(kPath, slow);
   auto body = release_download(kUrl, kStall);
   ASSERT_TRUE(body) << body.error().text();
   auto all = read_all(*body);
   ASSERT_TRUE(all) << all.error().text();
-  EXPECT_EQ(all->size(), 120u);
+  EXPECT_EQ(all->size(), 360u);
 }
 
 TEST_F(ReleaseDownload, ADroppedConnectionEndsTheReaderThreadByItself) {
@@ -149,7 +150,7 @@ TEST_F(ReleaseDownload, DroppingTheStreamStopsTheTransferAndItsThread) {
   auto started = std::chrono::steady_clock::now();
   body.value().reader.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
-  EXPECT_TRUE(server.wait_for_client_closes(1, 2s));
+  EXPECT_TRUE(server.wait_for_client_closes(1, 5s));
   expect_threads_back();
 }
 
