@@ -426,13 +426,10 @@ struct SendError {
   bool redirect_refused = false;
 };
 
-std::optional<std::string> follow_https_redirects(std::string_view next,
-                                                  std::span<const std::string> earlier) {
+// The policy of a client made without one; HTTPS alone is checked for every policy below.
+std::optional<std::string> follow_redirects(std::span<const std::string> earlier) {
   if (earlier.size() > kMaxContentRedirects) {
     return fmt::format("too many redirects (more than {})", kMaxContentRedirects);
-  }
-  if (!next.starts_with("https://")) {
-    return fmt::format("Refusing a redirect to an address that is not HTTPS: {}", next);
   }
   return std::nullopt;
 }
@@ -460,7 +457,7 @@ std::expected<std::unique_ptr<Transfer>, SendError> send_get(const HttpClient& c
     std::optional<std::string> refusal =
         options.release     ? check_redirect(current, earlier, settings.release_hosts)
         : settings.redirects ? settings.redirects(current, earlier)
-                             : follow_https_redirects(current, earlier);
+                             : follow_redirects(earlier);
     if (!refusal && !next->is_https()) {
       refusal = fmt::format("Refusing a redirect to an address that is not HTTPS: {}", current);
     }
