@@ -25,7 +25,3 @@ export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
   mods: EmptyPage,
   console: EmptyPage,
 };
-
-export function isPageId(value: unknown): value is PageId {
-  return PAGES.some((p) => p.id === value);
-}
