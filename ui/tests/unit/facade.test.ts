@@ -1,3 +1,6 @@
+import { readdirSync, readFileSync } from 'node:fs';
+import { join, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { describe, expect, test } from 'vitest';
 import { BackendError, COMMAND_TABLE, EVENT_TABLE, connectBackend, createBackend, errorText } from '../../src/backend/facade';
 import type { Config } from '../../src/backend/types';
@@ -113,4 +116,17 @@ describe('dialogs', () => {
 test('without a bridge object there is no back end', () => {
   delete (globalThis as { velmoShell?: unknown }).velmoShell;
   expect(() => connectBackend()).toThrow(/no back end.*mock back end/);
+});
+
+// The whole front end runs against any object of the back end's shape only while nothing but the
+// facade reaches the shell's bridge; and no text from outside ever becomes markup.
+test('only the facade touches the shell’s bridge, and no component writes markup from text', () => {
+  const root = join(fileURLToPath(import.meta.url), '../../../src');
+  const sources = readdirSync(root, { recursive: true, encoding: 'utf8' })
+    .filter((file) => /\.(ts|svelte)$/.test(file))
+    .map((file) => ({ file: file.split(sep).join('/'), text: readFileSync(join(root, file), 'utf8') }));
+  expect(sources.length).toBeGreaterThan(10);
+  const bridge = sources.filter((s) => /velmoShell/.test(s.text) && !s.file.startsWith('backend/')).map((s) => s.file);
+  const markup = sources.filter((s) => /\{@html|innerHTML|outerHTML|insertAdjacentHTML/.test(s.text)).map((s) => s.file);
+  expect({ bridge, markup }).toEqual({ bridge: [], markup: [] });
 });
