@@ -83,8 +83,7 @@ std::optional<ProgressLine> parse_progress_line(std::string_view line);
 struct GameSession {
   OperationReport report;  // status, window, launcher.log
   SessionStats stats;
-  PipelineState pipeline;
-  bool is_play = false;
+  PipelineState pipeline;  // play or not: stats.is_play
 };
 
 // What the session thread is handed beside the session.

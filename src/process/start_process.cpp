@@ -60,7 +60,6 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
     ready.session.report.log = std::move(*log);
     ready.session.stats = init_session_stats(kind, data_folder);
     ready.session.pipeline.outcome_at = hooks.clock.now();
-    ready.session.is_play = play;
     ready.plan = SessionPlan{config,   std::move(*command), core_folder,
                              data_folder / kLogsFolderName,  std::move(note),
                              slot,     diagnostic_start,     kind};
