@@ -73,6 +73,11 @@ std::string status_text(long code) {
   return fmt::format("{}", code);
 }
 
+// An answer that is not what was asked for, as the player reads it.
+Error answer_error(std::string_view url, long status) {
+  return Error(fmt::format("{} returned HTTP {}", url, status_text(status)));
+}
+
 bool is_redirect_status(long code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
@@ -495,13 +500,15 @@ void Interrupt::detach() {
   multi_ = nullptr;
 }
 
+Error unknown_host(std::string_view url) {
+  return Error(fmt::format("Refusing to connect to an unknown host: {}", url));
+}
+
 Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
                           std::optional<milliseconds> timeout, Interrupt* interrupt) {
-  const ReleaseHosts& hosts = client.settings().release_hosts;
-  auto refuse = [&] { return fail(fmt::format("Refusing to connect to an unknown host: {}", url)); };
-  if (!is_release_url(url, hosts)) return refuse();
+  if (!is_release_url(url, client.settings().release_hosts)) return fail(unknown_host(url));
   auto parsed = ParsedUrl::parse(url);
-  if (!parsed || !parsed->names_host_of(url)) return refuse();
+  if (!parsed || !parsed->names_host_of(url)) return fail(unknown_host(url));
 
   RequestOptions options{.release = true,
                          .wait = timeout.value_or(client.settings().wait_timeout),
@@ -519,7 +526,7 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
     auto length = (*sent)->content_length();
     return HttpBody{std::move(*sent), length};
   }
-  Error answer(fmt::format("{} returned HTTP {}", url, status_text(status)));
+  Error answer = answer_error(url, status);
   if (status == 403 || status == 429) return fail(Error::marked(RateLimited{host}, std::move(answer)));
   if (status == 404) return fail(Error::marked(NotFound{std::string(url)}));
   if (status >= 500 && status <= 599) return fail(Error::marked(Unreachable{host}, std::move(answer)));
@@ -572,7 +579,7 @@ Result<platform::File> download_to_file(const HttpClient& client, std::string_vi
   if (!sent) return downloading(std::move(sent.error().error));
   Transfer& body = **sent;
   if (body.status() >= 400 && body.status() <= 599) {
-    return downloading(Error(fmt::format("{} returned HTTP {}", url, status_text(body.status()))));
+    return downloading(answer_error(url, body.status()));
   }
   std::optional<std::uint64_t> total = body.content_length();
   if (total && *total > cap) return too_large();

@@ -28,6 +28,9 @@ class Interrupt {
   void* multi_ = nullptr;
 };
 
+// The refusal of an address that is not on the release allow-list.
+Error unknown_host(std::string_view url);
+
 // http_get, stoppable through `interrupt` (which must outlive the body).
 Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
                           std::optional<std::chrono::milliseconds> timeout, Interrupt* interrupt);
