@@ -14,10 +14,20 @@ const std::string kApi = "https://api.github.com/repos/velmo-launcher/velmo";
 const std::string kMirrorPrefix = std::string(kReleaseHosts.mirror_prefix);
 
 TEST(ReleaseHosts, TheMirrorPrefixHasItsFixedShape) {
-  EXPECT_TRUE(kMirrorPrefix.starts_with("https://"));
-  EXPECT_TRUE(kMirrorPrefix.ends_with("/releases/download/"));
-  EXPECT_EQ(kMirrorPrefix.size(), 63u);
+  // "https://", the host, a path of two folder names, "/releases/download/".
+  const std::string head = "https://" + std::string(mirror_host());
+  const std::string tail = "/releases/download/";
+  ASSERT_TRUE(kMirrorPrefix.starts_with(head + "/"));
+  ASSERT_TRUE(kMirrorPrefix.ends_with(tail));
   EXPECT_EQ(mirror_host(), "dl.velmo-launcher.org");
+  std::string folders = kMirrorPrefix.substr(head.size() + 1);
+  folders.resize(folders.size() - tail.size());
+  auto slash = folders.find('/');
+  ASSERT_NE(slash, std::string::npos) << folders;
+  EXPECT_GT(slash, 0u) << folders;
+  EXPECT_EQ(folders.find('/', slash + 1), std::string::npos) << folders;
+  EXPECT_LT(slash + 1, folders.size()) << folders;
+  EXPECT_TRUE(is_safe_url_path(folders)) << folders;
 }
 
 TEST(IsSafeUrlPath, RefusesClimbingAndEscapedSeparators) {
