@@ -245,7 +245,7 @@ TEST(PipelineLineStep, ALineSplitAcrossTwoReadsIsOneLine) {
   test::FakeCore core;
   core.script(nlohmann::json::parse(R"({"calls": [{"steps": [
       {"rawOut": "1200 pipelines known, 0 made before (on this driver), "},
-      {"sleepMs": 150},
+      {"waitFile": "more"},
       {"rawOut": "3 bad; 1200 to make, go\r\n"},
       {"outHex": "6c61737420c3"}]}]})"));
   platform::ChildSpec spec;
@@ -263,6 +263,7 @@ TEST(PipelineLineStep, ALineSplitAcrossTwoReadsIsOneLine) {
   size_t reads = 0;
   std::byte buf[8192];
   for (std::ptrdiff_t n; (n = out.read(buf)) > 0; ++reads) {
+    core.dir().write("core/more", "");  // the rest of the line only after this read
     for (auto& l : splitter.feed({reinterpret_cast<const char*>(buf), static_cast<size_t>(n)})) {
       lines.push_back(std::move(l));
     }
