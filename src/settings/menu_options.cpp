@@ -109,10 +109,14 @@ std::string decode_menu_text(std::string_view bytes) {
 bool valid_display_mode(std::string_view v) { return v == "windowed" || v == "borderless"; }
 
 bool valid_budget_mb(std::string_view v) {
+  if (v.empty() || !std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  // Leading zeros do not change the value; what is left must fit in 1..1,048,576.
+  v.remove_prefix(std::min(v.find_first_not_of('0'), v.size()));
   if (v.empty() || v.size() > 7) return false;
-  if (!std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
   unsigned long n = std::stoul(std::string(v));
-  return n >= 1 && n <= 1048576;
+  return n <= 1048576;
 }
 
 bool valid_switch(std::string_view v) { return v == "0" || v == "1"; }

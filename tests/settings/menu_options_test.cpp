@@ -33,6 +33,9 @@ TEST_F(MenuOptionsFile, OnlyValidLastValuesOfTheFourOptionsAreLoaded) {
   EXPECT_EQ(load_menu_options(dir.path()), (MenuOptions{{"card_budget", "1048576"}}));
   write_menu("card_budget=1048577\n");
   EXPECT_TRUE(load_menu_options(dir.path()).empty());
+  // The value counts, not the number of digits.
+  write_menu("card_budget=000000000512\nstream_budget=0000000\n");
+  EXPECT_EQ(load_menu_options(dir.path()), (MenuOptions{{"card_budget", "000000000512"}}));
 }
 
 TEST_F(MenuOptionsFile, Utf16FilesAreReadInBothByteOrders) {
