@@ -91,8 +91,6 @@ MenuOptions collect(std::string_view text) {
   return lines;
 }
 
-
-
 }  // namespace
 
 fs::path menu_style_path(const fs::path& data_dir) {
@@ -156,13 +154,10 @@ Status write_menu_options(const fs::path& data_dir, const MenuOptions& changes,
                           const ReplaceOps& ops) {
   if (changes.empty()) return {};
   fs::path path = menu_style_path(data_dir);
-  std::string old_text;
-  bool exists = true;
+  std::string old_text;  // a missing file reads as empty
   if (auto bytes = read_file_bytes(path)) {
     old_text = decode_menu_text(*bytes);
-  } else if (settings::is_not_found(bytes.error())) {
-    exists = false;
-  } else {
+  } else if (!settings::is_not_found(bytes.error())) {
     return fail(in_context(texts::reading, path)(std::move(bytes.error())));
   }
 
@@ -186,7 +181,8 @@ Status write_menu_options(const fs::path& data_dir, const MenuOptions& changes,
   for (const auto& [name, value] : changes) {
     if (value != "default") text += fmt::format("{} = {}\n", name, value);
   }
-  if (text == old_text && (exists || text.empty())) return {};
+  // Also keeps a missing file absent when nothing is left to write.
+  if (text == old_text) return {};
   return write_file_atomically(path, text, ops);
 }
 
