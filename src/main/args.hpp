@@ -20,6 +20,12 @@
 
 namespace velmo {
 
+// The JSON reader's own words for a value of the wrong type.
+inline std::string wrong_type_text(std::string_view expected, const Json& j) {
+  return fmt::format("[json.exception.type_error.302] type must be {}, but is {}", expected,
+                     j.type_name());
+}
+
 // How one kind of input is read from its JSON value: the cause text on failure.
 // A type with a strict reader of its own specialises this.
 template <class T>
@@ -46,8 +52,7 @@ template <class T>
 struct ArgCodec<std::vector<T>> {
   static std::expected<std::vector<T>, std::string> decode(const Json& j) {
     if (!j.is_array()) {
-      return std::unexpected(fmt::format(
-          "[json.exception.type_error.302] type must be array, but is {}", j.type_name()));
+      return std::unexpected(wrong_type_text("array", j));
     }
     std::vector<T> out;
     out.reserve(j.size());
@@ -80,8 +85,7 @@ template <>
 struct ArgCodec<std::map<std::string, std::string>> {
   static std::expected<std::map<std::string, std::string>, std::string> decode(const Json& j) {
     if (!j.is_object()) {
-      return std::unexpected(fmt::format(
-          "[json.exception.type_error.302] type must be object, but is {}", j.type_name()));
+      return std::unexpected(wrong_type_text("object", j));
     }
     std::map<std::string, std::string> out;
     for (auto it = j.begin(); it != j.end(); ++it) {
@@ -175,8 +179,7 @@ struct ArgCodec<Kind> {
           "unknown variant `{}`, expected one of `play`, `shaders`, `profile`",
           j.get_ref<const std::string&>()));
     }
-    return std::unexpected(fmt::format(
-        "[json.exception.type_error.302] type must be string, but is {}", j.type_name()));
+    return std::unexpected(wrong_type_text("string", j));
   }
 };
 
