@@ -29,15 +29,16 @@ export function shouldReplayClick({ inMoved, sameBox, inEntering, elapsed, trave
   return enterAt !== null && elapsed >= enterAt;
 }
 
-function record(doc: Document): Rects {
-  const rects: Rects = new Map();
+// Filled in place: a press that arrives before the transition's update has run arms the replay
+// with these maps, and its click reads what was recorded in the meantime.
+function record(doc: Document, rects: Rects): void {
+  rects.clear();
   for (const box of doc.querySelectorAll('[data-vt-moves]')) {
     rects.set(box, [box.getBoundingClientRect()]);
     for (const control of box.querySelectorAll(INTERACTIVE_SELECTOR)) {
       rects.set(control, [control.getBoundingClientRect()]);
     }
   }
-  return rects;
 }
 
 const moved = (a: DOMRect, b: DOMRect) =>
@@ -99,13 +100,13 @@ export async function runViewTransition(change: () => void | Promise<void>, doc:
     await change();
     return;
   }
-  let before: Rects = new Map();
-  let after: Rects = new Map();
+  const before: Rects = new Map();
+  const after: Rects = new Map();
   const transition = start.call(doc, async () => {
-    before = record(doc);
+    record(doc, before);
     await change();
     await tick();
-    after = record(doc);
+    record(doc, after);
   });
   let readyAt: number | null = null;
   transition.ready.then(() => { readyAt = performance.now(); }, () => {});

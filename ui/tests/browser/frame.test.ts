@@ -150,3 +150,31 @@ describe('notices', () => {
     await context.close();
   });
 });
+
+describe('page transitions', () => {
+  test('a press at the very start of a transition still lands on the tab under it', async () => {
+    const { page, context } = await open();
+    await page.click('#tab-benchmark');
+    await waitForPage(page, 'benchmark');
+    // Between two pages past Play the tabs stay in place, so the press may be replayed at once.
+    const replayed = await page.evaluate(async () => {
+      const mods = document.getElementById('tab-mods')!;
+      const box = mods.getBoundingClientRect();
+      const at = { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2, bubbles: true };
+      let clicks = 0;
+      mods.addEventListener('click', () => clicks++);
+      document.getElementById('tab-setup')!.click();
+      // the press arrives before the transition has recorded anything
+      document.documentElement.dispatchEvent(new PointerEvent('pointerdown', at));
+      // the click comes once the transition's update has shown the new page
+      const frame = document.querySelector('.win')!;
+      while (frame.getAttribute('data-page') !== 'setup') await new Promise((r) => requestAnimationFrame(r));
+      await new Promise((r) => setTimeout(r, 0));
+      document.documentElement.dispatchEvent(new MouseEvent('click', at));
+      return clicks;
+    });
+    expect(replayed).toBe(1);
+    await waitForPage(page, 'mods');
+    await context.close();
+  });
+});
