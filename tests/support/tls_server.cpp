@@ -287,21 +287,9 @@ std::size_t TlsServer::request_count() const {
   return requests_.size();
 }
 
-std::vector<std::string> TlsServer::request_lines() const {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> lines;
-  for (const auto& r : requests_) lines.push_back(r.line);
-  return lines;
-}
-
 std::vector<Request> TlsServer::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
-}
-
-std::size_t TlsServer::client_closes() const {
-  std::lock_guard lock(mutex_);
-  return client_closes_;
 }
 
 bool TlsServer::wait_for_client_closes(std::size_t count, milliseconds timeout) const {

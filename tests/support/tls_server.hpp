@@ -108,10 +108,9 @@ class TlsServer {
   void on(std::string target, std::function<Reply(const Request&)> handler);
 
   std::size_t request_count() const;
-  std::vector<std::string> request_lines() const;
   std::vector<Request> requests() const;
-  // Connections the client closed while the server was still sending, pausing or stalling.
-  std::size_t client_closes() const;
+  // Waits until the client has closed `count` connections while the server was still sending,
+  // pausing or stalling.
   bool wait_for_client_closes(std::size_t count, milliseconds timeout) const;
   // Waits until no connection is open.
   bool wait_until_idle(milliseconds timeout) const;
