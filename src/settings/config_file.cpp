@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kLanguages[] = {"en", "fr", "es", "pt", "de", "ru"};
-
 std::optional<std::string> env_set(const Machine& m, const std::string& name) {
   auto v = m.env(name);
   if (!v || v->empty()) return std::nullopt;
@@ -31,7 +29,6 @@ std::optional<fs::path> launcher_folder(const Machine& m) {
   if (parent.empty()) return std::nullopt;
   return parent;
 }
-
 
 bool normalise(Config& c, const GameDirSearch& s) {
   bool changed = false;

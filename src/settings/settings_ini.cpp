@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-
 std::string_view trim(std::string_view s) { return settings::trim_unicode(s); }
 
 // The leading white space of a line, as written.

@@ -119,9 +119,7 @@ Status validate_config(const Config& c) {
   if (l.dstorageCacheGb && *l.dstorageCacheGb > kMaxDstorageGb) {
     return fail("DirectStorage cache cap is too large");
   }
-  if (!one_of(c.language, std::array<std::string_view, 7>{"", "en", "fr", "es", "pt", "de", "ru"})) {
-    return fail("Unknown language");
-  }
+  if (!c.language.empty() && !one_of(c.language, kLanguages)) return fail("Unknown language");
   if (!one_of(c.theme.preset, std::array<std::string_view, 6>{"zinc", "obsidian", "velmo", "ember",
                                                               "paper", "chalk"})) {
     return fail("Unknown theme");

@@ -15,6 +15,8 @@ namespace velmo {
 inline constexpr std::string_view kGameExe = "game_scarlett_master.exe";
 inline constexpr std::string_view kTitleFolder = "7952987A";
 inline constexpr std::string_view kSourceTreeMarker = ".taverin-root";
+// The languages a configuration may choose; the empty text means none chosen.
+inline constexpr std::string_view kLanguages[] = {"en", "fr", "es", "pt", "de", "ru"};
 
 struct PathNotSetText {
   std::string_view key;
