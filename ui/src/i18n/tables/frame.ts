@@ -116,7 +116,7 @@ export default {
     'ui.play.compiling': 'KOMPILIERUNG',
     'chip.ready': 'Bereit',
     'chip.not_ready': 'Nicht bereit',
-    'chip.may_compile': 'Kompiliert evtl.',
+    'chip.may_compile': 'Kompilierung möglich',
     'chip.compiling': 'Shader werden kompiliert · {pct}\u00a0%',
     'chip.compiling_unknown': 'Shader werden kompiliert',
     'chip.compiling_pipelines': 'Pipelines werden kompiliert · {pct}\u00a0%',
