@@ -1,6 +1,8 @@
 #include "support/webdriver.hpp"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -30,6 +32,28 @@ int free_loopback_port() {
   int port = ntohs(addr.sin_port);
   ::close(fd);
   return port;
+}
+
+// Whether the process itself listens on the loopback port. The port was free when picked, but
+// another test's driver may have taken it meanwhile; then that one would answer for ours.
+bool listens_on(std::uint32_t pid, int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  const std::string local = fmt::format("0100007F:{:04X}", port);
+  std::string inode;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, address, remote, state, queues, timer, retransmits, uid, timeout, node;
+    fields >> slot >> address >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> node;
+    if (address == local && state == "0A") inode = node;  // 0A: listening
+  }
+  if (inode.empty()) return false;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator(fmt::format("/proc/{}/fd", pid), ec)) {
+    if (std::filesystem::read_symlink(fd.path(), ec) == "socket:[" + inode + "]") return true;
+  }
+  return false;
 }
 
 size_t collect(char* data, size_t size, size_t n, void* out) {
@@ -85,6 +109,17 @@ std::string base64_decode(const std::string& text) {
 }  // namespace
 
 std::unique_ptr<WebDriver> WebDriver::start(const std::vector<platform::EnvChange>& env) {
+  // Tests start drivers side by side: a port taken between picking and binding is tried again.
+  for (int attempt = 1;; ++attempt) {
+    auto d = start_once(env);
+    if (listens_on(d->process_.id(), d->port_)) return d;
+    if (attempt == 5) {
+      throw std::runtime_error("WebKitWebDriver never listened on a port of its own:\n" + d->log_tail());
+    }
+  }
+}
+
+std::unique_ptr<WebDriver> WebDriver::start_once(const std::vector<platform::EnvChange>& env) {
   std::unique_ptr<WebDriver> d(new WebDriver());
   d->port_ = free_loopback_port();
   platform::ChildSpec spec;

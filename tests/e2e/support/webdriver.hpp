@@ -64,6 +64,7 @@ class WebDriver {
 
  private:
   WebDriver() = default;
+  static std::unique_ptr<WebDriver> start_once(const std::vector<platform::EnvChange>& env);
   Json call(const std::string& method, const std::string& path, const Json* body);
 
   platform::Child process_;
