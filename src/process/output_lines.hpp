@@ -2,6 +2,8 @@
 // reads is one line, and bytes that are not UTF-8 are kept readable instead of dropped.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,5 +26,12 @@ class LineSplitter {
 // One line as the launcher shows it: invalid UTF-8 replaced by U+FFFD, every CR and LF at its
 // end removed.
 std::string output_line_text(std::string_view bytes);
+
+// The byte length of the Unicode white-space character that starts at `at`, or 0.
+std::size_t white_space_at(std::string_view text, std::size_t at);
+// The words of a line, separated by Unicode white space.
+std::vector<std::string_view> line_words(std::string_view text);
+// Decimal digits only, as written (no sign, no spaces), fitting 64 bits.
+std::optional<std::uint64_t> decimal_digits(std::string_view text);
 
 }  // namespace velmo

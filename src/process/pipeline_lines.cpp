@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "process/output_lines.hpp"
 #include "settings/text.hpp"
 
 namespace velmo {
@@ -35,49 +36,6 @@ constexpr std::array<sv, 3> kPhaseOpeners = {kFirstStart, kRunsAgain, kMetWhileP
 template <size_t N>
 bool starts_with_any(sv text, const std::array<sv, N>& prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(), [&](sv p) { return text.starts_with(p); });
-}
-
-// The byte length of the Unicode white-space character that starts at i, or 0.
-size_t space_at(sv s, size_t i) {
-  auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
-  unsigned c = b(0);
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return 1;
-  if (c == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-  if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;
-  if (c == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF) &&
-      b(2) >= 0x80) {
-    return 3;
-  }
-  if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;
-  if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;
-  return 0;
-}
-
-std::vector<sv> words(sv s) {
-  std::vector<sv> out;
-  size_t i = 0;
-  while (i < s.size()) {
-    if (size_t n = space_at(s, i)) {
-      i += n;
-      continue;
-    }
-    size_t start = i;
-    while (i < s.size() && space_at(s, i) == 0) ++i;
-    out.push_back(s.substr(start, i - start));
-  }
-  return out;
-}
-
-// Decimal digits only, as written: no sign, no spaces.
-std::optional<std::uint64_t> digits_number(sv s) {
-  if (s.empty()) return std::nullopt;
-  if (!std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  std::uint64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
 }
 
 // Digits with at most one "." and a digit first.
@@ -154,7 +112,7 @@ std::optional<pipeline::KeptAsBlobs> parse_kept(sv t) {
   auto of = parse_whole_number(before.substr(o + 4));
   sv rest = t.substr(k + kKept.size());
   while (rest.starts_with(',')) rest.remove_prefix(1);
-  while (size_t n = space_at(rest, 0)) rest.remove_prefix(n);
+  while (size_t n = white_space_at(rest, 0)) rest.remove_prefix(n);
   if (!kept || !of || !rest.starts_with("in ")) return std::nullopt;
   rest.remove_prefix(3);
   sv secs;
@@ -184,9 +142,9 @@ std::optional<pipeline::MadeIn> parse_made(sv t) {
 
 std::optional<pipeline::ReadyCount> parse_ready(sv t) {
   if (!t.starts_with("pipelines:")) return std::nullopt;
-  auto w = words(t.substr(sv("pipelines:").size()));
+  auto w = line_words(t.substr(sv("pipelines:").size()));
   if (w.empty()) return std::nullopt;
-  auto count = digits_number(w[0]);
+  auto count = decimal_digits(w[0]);
   if (!count) return std::nullopt;
   pipeline::ReadyCount r{*count, std::nullopt};
   for (size_t i = 1; i < w.size() && !r.seconds; ++i) {
@@ -203,7 +161,7 @@ std::uint64_t ended_their_process(sv t) {
   sv before = t.substr(0, e);
   size_t cut = before.find_last_of(" (");
   sv word = cut == sv::npos ? before : before.substr(cut + 1);
-  return digits_number(word).value_or(0);
+  return decimal_digits(word).value_or(0);
 }
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -330,7 +288,7 @@ bool update_statistics(sv line, sv trimmed, LineOutcome outcome,
 }  // namespace
 
 std::optional<std::uint64_t> parse_whole_number(std::string_view text) {
-  return digits_number(settings::trim_unicode(text));
+  return decimal_digits(settings::trim_unicode(text));
 }
 
 std::optional<std::pair<std::string_view, std::string_view>> split_to_make(std::string_view text) {
@@ -357,7 +315,7 @@ std::optional<PipelineLine> parse_pipeline_line(std::string_view line) {
 std::optional<std::uint64_t> parse_to_make(std::string_view line) {
   sv t = settings::trim_unicode(line);
   size_t a = t.find(kKnown);
-  if (a == sv::npos || !digits_number(t.substr(0, a))) return std::nullopt;
+  if (a == sv::npos || !decimal_digits(t.substr(0, a))) return std::nullopt;
   sv rest = t.substr(a + kKnown.size());
   size_t p = rest.find("; ");
   if (p == sv::npos) return std::nullopt;
@@ -366,7 +324,7 @@ std::optional<std::uint64_t> parse_to_make(std::string_view line) {
   if (q == sv::npos || !rest.substr(q + sv(" to make").size()).starts_with(',')) {
     return std::nullopt;
   }
-  return digits_number(rest.substr(0, q));
+  return decimal_digits(rest.substr(0, q));
 }
 
 std::optional<std::uint64_t> parse_made_in(std::string_view line) {
@@ -375,10 +333,10 @@ std::optional<std::uint64_t> parse_made_in(std::string_view line) {
   if (m == sv::npos) return std::nullopt;
   sv before = t.substr(0, m);
   size_t space = before.rfind(' ');
-  auto made = digits_number(space == sv::npos ? before : before.substr(space + 1));
+  auto made = decimal_digits(space == sv::npos ? before : before.substr(space + 1));
   sv rest = t.substr(m + kMadeIn.size());
   size_t s = rest.find(" s");
-  if (!made || s == sv::npos || !digits_number(rest.substr(0, s))) return std::nullopt;
+  if (!made || s == sv::npos || !decimal_digits(rest.substr(0, s))) return std::nullopt;
   return made;
 }
 

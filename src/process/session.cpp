@@ -1,7 +1,6 @@
 #include "process/session.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -78,22 +77,6 @@ void OutputChannel::close_receiver() {
 
 namespace {
 
-bool is_ascii_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::vector<sv> words_of(sv text) {
-  std::vector<sv> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_ascii_space(text[i])) ++i;
-    std::size_t start = i;
-    while (i < text.size() && !is_ascii_space(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where the lower-case needle stands in the text, ignoring ASCII case; no copy of the line.
@@ -114,18 +97,11 @@ bool starts_ignoring_case(sv text, sv needle) {
 // Decimal digits with an optional leading "+", fitting 64 bits.
 std::optional<std::uint64_t> unsigned_number(sv text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return decimal_digits(text);
 }
 
 sv first_word(sv text) {
-  auto words = words_of(text);
+  auto words = line_words(text);
   return words.empty() ? sv() : words.front();
 }
 
@@ -390,7 +366,7 @@ void raise_heap_before_play(SessionPlan& plan, GameSession& session, const Sessi
 std::optional<ProgressLine> parse_progress_line(sv line) {
   sv trimmed = settings::trim_unicode(line);
   if (trimmed.size() < 10 || !trimmed.starts_with("@progress ")) return std::nullopt;
-  auto words = words_of(trimmed.substr(10));
+  auto words = line_words(trimmed.substr(10));
   if (words.size() != 4 || (words[0] != "shaders" && words[0] != "pipelines")) return std::nullopt;
   auto done = unsigned_number(words[1]);
   auto total = unsigned_number(words[2]);

@@ -43,6 +43,11 @@ TEST(ProgressLine, TakesExactlyFourWords) {
   EXPECT_EQ(p->done, 100u);
   EXPECT_EQ(p->total, 100u);
   EXPECT_EQ(p->n, 7u);
+  // Words part at any white space, as the line's ends are trimmed of any.
+  auto spaced = parse_progress_line("@progress pipelines\u00a01\t2\u20033");
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->total, 2u);
+  EXPECT_EQ(spaced->n, 3u);
   for (const char* rejected :
        {"@progress shaders 120 100", "@progress shaders 1 2 3 4", "@progress textures 1 2 3",
         "@progress pipelines 1 + 3", "@progress pipelines 1 18446744073709551616 3",
