@@ -283,14 +283,17 @@ TEST(ConfigKilledWrite, AKilledWriterLeavesTheOldFileOrTheNewOneNeverAPart) {
     int code = 0;
     std::string why;
     ASSERT_TRUE(platform::Child::spawn(spec, child, code, why)) << why;
-    // Let the writer replace the file a few times, then kill it wherever it stands.
+    // Let the writer replace the file a few times, then kill it wherever it stands. A torn
+    // read ends the watch, so that the writer is never left running.
     int seen = 0;
     std::string last;
+    bool torn = false;
     auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (seen < round + 2 && std::chrono::steady_clock::now() < give_up) {
+    while (!torn && seen < round + 2 && std::chrono::steady_clock::now() < give_up) {
       std::string now = test::read_text(config_path(dir.path()));
       if (!now.empty() && now != last) {
-        ASSERT_TRUE(now == text_a || now == text_b) << "a torn file of " << now.size() << " bytes";
+        torn = now != text_a && now != text_b;
+        EXPECT_FALSE(torn) << "a torn file of " << now.size() << " bytes";
         ++seen;
         last = std::move(now);
       }
@@ -298,6 +301,7 @@ TEST(ConfigKilledWrite, AKilledWriterLeavesTheOldFileOrTheNewOneNeverAPart) {
     }
     ASSERT_EQ(child.terminate(), 0);
     child.wait();
+    ASSERT_FALSE(torn);
     std::string after = test::read_text(config_path(dir.path()));
     EXPECT_TRUE(after == text_a || after == text_b) << "a torn file of " << after.size() << " bytes";
     auto parsed = parse_config_json(after);
