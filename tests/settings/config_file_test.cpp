@@ -187,7 +187,9 @@ TEST_F(ConfigFile, DefaultsFollowTheEnvironmentAndTheVideoMemory) {
   EXPECT_EQ(c.paths.shaderReplace, "/mods/shaders");
   fm.env = {{"TAVERIN_DATA_DIR", "/saves"}};
   EXPECT_EQ(default_config(dir.path(), fm.machine()).paths.dataDir, "/saves");
-  EXPECT_EQ(default_config(dir.path(), fm.machine()).paths.dataDir, "/saves");
+  // Nothing is kept between calls: the next defaults see the changed environment.
+  fm.env.clear();
+  EXPECT_EQ(default_config(dir.path(), fm.machine()).paths.dataDir, (dir / "data").string());
 }
 
 TEST_F(ConfigFile, ReadFailuresCarryTheirContextAndLeaveTheFileAlone) {
