@@ -20,7 +20,8 @@ namespace velmo::shell {
 namespace {
 
 constexpr const char* kScheme = "velmo";
-constexpr const char* kStartUri = "velmo://app/index.html";
+// The application's own origin: its pages load from here and only they reach the launcher.
+constexpr const char* kOrigin = "velmo://app/";
 
 // Where a press on the page happened, for a move that the page asks for right after it.
 struct Press {
@@ -156,7 +157,7 @@ struct Shell::Impl {
     gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     gtk_widget_show_all(GTK_WIDGET(window));
     gtk_window_present(window);
-    webkit_web_view_load_uri(view, kStartUri);
+    webkit_web_view_load_uri(view, (kOrigin + def.page).c_str());
     return {};
   }
 
