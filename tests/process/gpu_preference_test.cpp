@@ -7,6 +7,7 @@
 #include "main/windows_helpers.hpp"
 #include "platform/registry.hpp"
 #include "process/fake_core_fixture.hpp"
+#include "process/fake_pkexec.hpp"
 #include "process/scoped_env.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
@@ -77,18 +78,11 @@ TEST(NvHeapScript, QuotesEverySingleQuotationMarkPowerShellKnows) {
             "-ErrorAction Stop; exit $p.ExitCode } catch { exit 1223 }");
 }
 
-// pkexec is played by a fake on the program path; without it approval cannot be asked.
 class HeapRaiseTest : public ::testing::Test {
  protected:
-  HeapRaiseTest() : path_("PATH", bin_.path().string()) {}
+  void install_pkexec(std::string_view answer) { pkexec_.answer(answer); }
 
-  void install_pkexec(std::string_view answer) {
-    test::install_fake("fake_pkexec", bin_.path(), "pkexec");
-    std::ofstream(bin_ / "fake-pkexec.json") << json{{"answer", answer}}.dump();
-  }
-
-  test::TempDir bin_;
-  test::ScopedEnv path_;
+  test::FakePkexec pkexec_;
   test::FakeCore core_;
 };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process/fake_pkexec.hpp"
 #include "process/session_rig.hpp"
 #include "process/stats.hpp"
 #include "support/fake_programs.hpp"
@@ -286,19 +287,13 @@ TEST(Shaders, ABuildWithoutFirstStartIsRetriedInCompatibilityMode) {
                        "cache unchanged."));
 }
 
-// pkexec is played by a fake on the program path.
 class HeapSteps : public ::testing::Test {
  protected:
-  HeapSteps() : path_("PATH", bin_.path().string()) {}
-  void pkexec(std::string_view answer) {
-    test::install_fake("fake_pkexec", bin_.path(), "pkexec");
-    std::ofstream(bin_ / "fake-pkexec.json") << json{{"answer", answer}}.dump();
-  }
+  void pkexec(std::string_view answer) { pkexec_.answer(answer); }
   fs::path marker(std::string_view name) const { return rig_.core.dir() / "local" / "Taverin" / name; }
 
   test::SessionRig rig_;
-  test::TempDir bin_;
-  test::ScopedEnv path_;
+  test::FakePkexec pkexec_;
 };
 
 TEST_F(HeapSteps, ADeclinedRaiseIsRememberedAndNotAskedAgain) {
@@ -383,7 +378,7 @@ TEST_F(HeapSteps, AStoppedProfileCheckAsksForNoElevation) {
   ASSERT_TRUE(stop_operation(*rig_.state.process));
   ASSERT_TRUE(rig_.wait_final());
   EXPECT_EQ(rig_.final_status()["message"], "Operation canceled");
-  EXPECT_FALSE(fs::exists(bin_ / "fake-pkexec-calls.jsonl"));
+  EXPECT_FALSE(pkexec_.asked());
 }
 
 TEST(GraphicsPreference, AWrittenPreferenceIsLogged) {
