@@ -176,6 +176,14 @@ TEST_F(DownloadToFile, FollowsHttpsRedirectsToOtherHosts) {
   EXPECT_EQ(file_text(), "zip bytes");
 }
 
+TEST_F(DownloadToFile, ARedirectLoopEndsAfterTenHops) {
+  server.on("/loop", Reply::redirect("https://" + kHost + "/loop"));
+  auto file = download("https://" + kHost + "/loop", 1 << 20);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().text(), "Downloading mod.zip: too many redirects (more than 10)");
+  EXPECT_EQ(server.request_count(), 11u);
+}
+
 TEST_F(DownloadToFile, AStalledBodyFailsAfterTheWaitTimeOut) {
   Reply stops = Reply::text("part");
   stops.content_length = 1000;
