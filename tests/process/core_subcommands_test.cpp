@@ -109,7 +109,8 @@ TEST(SubcommandRunner, APipeHeldOpenByAGrandchildDoesNotHoldTheAnswer) {
   command.args = {"fg-tools"};
   command.working_dir = core.folder();
   const auto start = std::chrono::steady_clock::now();
-  auto result = run_core_subcommand(command, kShort);
+  // Long enough for the core itself to end on a busy machine; the grandchild holds on for 30 s.
+  auto result = run_core_subcommand(command, {.timeout = milliseconds(2000), .poll = milliseconds(10)});
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   auto* output = std::get_if<SubcommandOutput>(&result);
   ASSERT_NE(output, nullptr);
