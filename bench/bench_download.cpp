@@ -1,6 +1,9 @@
 // Throughput of download_to_file against the curl program, both fetching the same 1 GiB body
-// from the same loopback TLS server into a file, in turns. Goal: within 10 % of curl.
+// from the same loopback TLS server into a file, in turns. Goal: within 10 % of curl. Then the
+// same body through release_download's streaming thread, and the peak memory of all our rounds:
+// a few MiB of buffers, never the body.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -28,6 +31,13 @@ constexpr std::uint64_t kSize = 1ull << 30;
 constexpr int kRounds = 3;
 const std::string kHost = "downloads.velmo.test";
 const std::string kUrl = "https://" + kHost + "/body.bin";
+const std::string kReleasePath = "/velmo-launcher/velmo/releases/download/v0/velmo-win64.zip";
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
 double mib_per_s(Clock::duration d) {
   return static_cast<double>(kSize) / (1024.0 * 1024.0) / std::chrono::duration<double>(d).count();
@@ -43,6 +53,28 @@ bool run_launcher_client(const fs::path& target, Clock::duration& took) {
   took = Clock::now() - start;
   if (!r) std::fprintf(stderr, "download_to_file: %s\n", r.error().text().c_str());
   return r && fs::file_size(target) == kSize;
+}
+
+bool run_release_download(Clock::duration& took) {
+  auto start = Clock::now();
+  auto body = velmo::release_download("https://github.com" + kReleasePath, 20s);
+  if (!body) {
+    std::fprintf(stderr, "release_download: %s\n", body.error().text().c_str());
+    return false;
+  }
+  std::vector<std::byte> buffer(128 * 1024);
+  std::uint64_t total = 0;
+  for (;;) {
+    auto n = body->read(buffer);
+    if (!n) {
+      std::fprintf(stderr, "release_download read: %s\n", n.error().text().c_str());
+      return false;
+    }
+    if (*n == 0) break;
+    total += *n;
+  }
+  took = Clock::now() - start;
+  return total == kSize;
 }
 
 bool run_curl(const velmo::test::TlsServer& server, const fs::path& target, Clock::duration& took) {
@@ -65,10 +97,14 @@ bool run_curl(const velmo::test::TlsServer& server, const fs::path& target, Cloc
 }  // namespace
 
 int main() {
-  velmo::test::TlsServer server({kHost});
+  std::vector<std::string> hosts = velmo::test::release_host_names();
+  hosts.push_back(kHost);
+  velmo::test::TlsServer server(hosts);
   server.on("/body.bin", velmo::test::Reply::generated(kSize));
+  server.on(kReleasePath, velmo::test::Reply::generated(kSize));
   velmo::test::ScopedHttpSeam seam(server.seam());
   velmo::test::TempDir dir;
+  double rss_at_start = peak_rss_mib();
 
   std::vector<Clock::duration> ours, theirs;
   for (int round = 0; round < kRounds; ++round) {
@@ -85,6 +121,12 @@ int main() {
     theirs.push_back(took);
     fs::remove(b);
   }
+  std::vector<Clock::duration> streamed;
+  for (int round = 0; round < kRounds; ++round) {
+    Clock::duration took{};
+    if (!run_release_download(took)) return 1;
+    streamed.push_back(took);
+  }
   // The best round of each: the least disturbed by the other work on the machine.
   double best_ours = mib_per_s(*std::min_element(ours.begin(), ours.end()));
   double best_curl = mib_per_s(*std::min_element(theirs.begin(), theirs.end()));
@@ -93,5 +135,9 @@ int main() {
   fmt::print("curl command line, same body and server:   {:.0f} MiB/s (best of {})\n", best_curl,
              kRounds);
   fmt::print("ratio download_to_file / curl: {:.2f} (goal: 0.90 or more)\n", best_ours / best_curl);
+  fmt::print("release_download, same body, read and dropped: {:.0f} MiB/s (best of {})\n",
+             mib_per_s(*std::min_element(streamed.begin(), streamed.end())), kRounds);
+  fmt::print("peak memory over the start, all our rounds: {:.1f} MiB (the body is 1024 MiB)\n",
+             peak_rss_mib() - rss_at_start);
   return 0;
 }
