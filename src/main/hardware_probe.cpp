@@ -1,5 +1,7 @@
 #include "main/hardware_probe.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "platform/environment.hpp"
@@ -55,7 +57,9 @@ HardwareInfo hardware_from(const std::vector<platform::GpuAdapter>& adapters,
   for (const auto& a : adapters) {
     if (a.software) continue;
     std::string name = a.description;
-    while (!name.empty() && name.back() == '\0') name.pop_back();
+    // The description ends at its first NUL: what follows is padding, or whatever the driver
+    // left in the buffer.
+    name.resize(std::min(name.size(), name.find('\0')));
     info.gpu = name;
     info.vendor = a.vendor_id;
     info.vram_bytes = a.dedicated_video_memory;

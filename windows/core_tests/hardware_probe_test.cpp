@@ -1,22 +1,35 @@
 #include "main/hardware_probe.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
 
-// Wine offers DXGI without any adapter: the probe still answers, with the adapter's fields
-// absent and the processors and the system filled.
-TEST(HardwareProbeOnWindows, AnswersWhenDxgiHasNoAdapter) {
-  if (!platform::graphics_adapters().empty()) GTEST_SKIP() << "this machine has an adapter";
+// Whatever DXGI offers (Wine may offer no adapter, or one of its own), the probe answers: the
+// processors and the system always, the adapter's fields exactly when a real adapter exists.
+TEST(HardwareProbeOnWindows, AnswersWithOrWithoutAnAdapter) {
+  auto adapters = platform::graphics_adapters();
   HardwareInfo info = probe_hardware();
   auto j = hardware_info_to_json(info);
-  for (const char* key : {"gpu", "vendor", "series", "vramBytes", "driver"}) {
-    EXPECT_TRUE(j.at(key).is_null()) << key;
-  }
   EXPECT_GE(j.at("logicalCores").get<std::uint64_t>(), 1u);
   EXPECT_EQ(j.at("os").get<std::string>().rfind("Windows", 0), 0u) << j.at("os");
-  EXPECT_FALSE(info.adapter_ids.has_value());
+
+  auto real = std::find_if(adapters.begin(), adapters.end(),
+                           [](const platform::GpuAdapter& a) { return !a.software; });
+  if (real == adapters.end()) {
+    for (const char* key : {"gpu", "vendor", "series", "vramBytes", "driver"}) {
+      EXPECT_TRUE(j.at(key).is_null()) << key;
+    }
+    EXPECT_FALSE(info.adapter_ids.has_value());
+  } else {
+    EXPECT_EQ(j.at("gpu"), real->description);
+    EXPECT_EQ(j.at("vendor"), real->vendor_id);
+    EXPECT_EQ(j.at("vramBytes"), real->dedicated_video_memory);
+    EXPECT_EQ(info.adapter_ids.has_value(),
+              real->driver_version.has_value() || real->driver_text.has_value());
+  }
 }
 
 }  // namespace

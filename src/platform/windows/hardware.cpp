@@ -36,7 +36,8 @@ std::optional<GpuAdapter> describe(IDXGIAdapter1* adapter) {
   DXGI_ADAPTER_DESC1 desc{};
   if (FAILED(adapter->GetDesc1(&desc))) return std::nullopt;
   std::wstring_view name(desc.Description, sizeof(desc.Description) / sizeof(desc.Description[0]));
-  while (!name.empty() && name.back() == L'\0') name.remove_suffix(1);
+  // The text ends at its first NUL: the rest of the buffer need not be zeroed.
+  name = name.substr(0, name.find(L'\0'));
 
   GpuAdapter a;
   a.description = win::narrow(name);
