@@ -42,17 +42,25 @@ std::string_view resolution_variable() {
 }
 
 // Marks the unlocker's first-launch menu as shown, so that it does not cover the game.
-// The player's file is replaced whole: a cut-short write never leaves half of it.
+// The player's file is replaced whole: a cut-short write never leaves half of it. A file that
+// is there but cannot be read as UTF-8 text is left alone: rewriting it from nothing would throw
+// away every other setting in it.
 void mark_unlocker_settings(const fs::path& core_folder) {
   const fs::path file = core_folder / kMfgSettingsFile;
   std::string text;
-  if (auto bytes = read_file_bytes(file); bytes && settings::is_valid_utf8(*bytes)) {
+  std::error_code ec;
+  if (fs::exists(file, ec) || ec) {
+    auto bytes = read_file_bytes(file);
+    if (!bytes || !settings::is_valid_utf8(*bytes)) return;
     text = std::move(*bytes);
   }
   auto marked = mark_mfg_menu_shown(text);
   if (!marked) return;
   if (auto written = write_file_atomically(file, *marked); !written) {
-    fmt::print(stderr, "could not write {}: {}\n", display_path(file), written.error().text());
+    // The path is already in the message; the reason is what the context wraps.
+    const Error& e = written.error();
+    fmt::print(stderr, "could not write {}: {}\n", display_path(file),
+               e.cause() != nullptr ? e.cause()->text() : e.text());
   }
 }
 

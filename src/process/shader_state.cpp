@@ -5,9 +5,11 @@
 
 #include "main/file_helpers.hpp"
 #include "process/core_command.hpp"
+#include "settings/text.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
+using settings::utf8_path;
 
 SetupFingerprint fingerprint_from(const HardwareInfo& hw, std::optional<std::string> exe_sha256,
                                   const fs::path& cache_dir) {
@@ -129,7 +131,7 @@ ShaderPrepareState decide_prepare_state(CacheEvidence evidence, const Stats& sta
   }
   const PreparedFor& p = *stats.preparedFor;
   if (evidence != CacheEvidence::no_cache_folder && !p.cacheDir.empty() &&
-      !same_folder(fs::path(p.cacheDir), cache_dir)) {
+      !same_folder(utf8_path(p.cacheDir), cache_dir)) {
     return S::not_prepared;
   }
   if (!f.exe_sha256 || !f.gpu || !f.driver) return S::unknown;
@@ -147,7 +149,7 @@ ShaderPrepareState decide_prepare_state(CacheEvidence evidence, const Stats& sta
 ShaderPrepareState shader_prepare_state(const fs::path& data_folder, const Config& config,
                                         const HardwareProbe& probe) {
   const fs::path cache = effective_cache_dir(config);
-  const SetupFingerprint f = current_prepared_for(fs::path(config.paths.taverinExe), cache, probe);
+  const SetupFingerprint f = current_prepared_for(utf8_path(config.paths.taverinExe), cache, probe);
   const Stats stats = load_stats(data_folder);
   return decide_prepare_state(cache_evidence(cache, f), stats, f, cache);
 }

@@ -265,6 +265,12 @@ TEST(CoreCommand, OnlyAPreparedBuildWritesBesideTheCore) {
   rig.put("core/RTX40MFG-UI.ini", "[overlay]\nFirstLaunchMenuShown = 1\n");
   rig.built(Kind::play, true);
   EXPECT_EQ(test::read_text(ini), "[overlay]\nFirstLaunchMenuShown = 1\n");
+
+  // A file the launcher cannot read as UTF-8 (saved as UTF-16 by an editor) keeps every byte.
+  const std::string utf16("\xff\xfe[\0O\0v\0e\0r\0l\0a\0y\0]\0\r\0\n\0", 22);
+  rig.put("core/RTX40MFG-UI.ini", utf16);
+  rig.built(Kind::play, true);
+  EXPECT_EQ(test::read_text(ini), utf16);
 }
 
 TEST(CoreCommand, RefusalsComeInTheirOrder) {
