@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "benchmark/request_arg.hpp"
 #include "main/args.hpp"
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
@@ -25,9 +26,8 @@ using OptPath = std::optional<std::filesystem::path>;
 using OptText = std::optional<std::string>;
 using Text = std::string;
 using Changes = std::map<std::string, std::string>;
-// Inputs whose records arrive with their own subsystems are taken as JSON until then.
 using ConfigArg = Config;
-using BenchmarkRequest = Json;
+using benchmark::BenchmarkRequest;
 
 // The answer of a command whose subsystem this build does not have yet.
 Reply not_built(std::string_view name) {

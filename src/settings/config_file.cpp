@@ -5,6 +5,7 @@
 #include "main/hardware_probe.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
+#include "selfinstall/selfinstall_commands.hpp"
 #include "settings/config_json.hpp"
 #include "settings/game_files.hpp"
 #include "settings/setting_specs.hpp"
@@ -163,15 +164,7 @@ Status write_config(const Config& config, const fs::path& folder, const ReplaceO
 }
 
 nlohmann::ordered_json self_install_skip_state() {
-  nlohmann::ordered_json j;
-  j["state"] = "skip";
-  j["mode"] = nullptr;
-  j["defaultDir"] = "";
-  j["currentDir"] = "";
-  j["drives"] = nlohmann::ordered_json::array();
-  j["lowSpaceBytes"] = 1000000000;
-  j["inPlace"] = false;
-  return j;
+  return selfinstall::to_json_value(selfinstall::skip_status());
 }
 
 namespace settings {

@@ -5,11 +5,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "main/error.hpp"
 #include "main/events.hpp"
+#include "main/http.hpp"
 #include "main/launcher_state.hpp"
 
 namespace velmo::updater {
@@ -29,6 +33,15 @@ Result<Json> install_update(const App& app, Launcher state, const std::filesyste
 struct SpeedFloor {
   std::uint64_t min_bytes = 0;
   std::chrono::milliseconds window{0};
+};
+
+// Release traffic over one HTTPS client, its operations in this slot order. The HTTPS helpers
+// give get (http_get, no per-request time-out) and download (release_download, the floor's
+// window as its stall time-out); the updater owns the object and its small-text fetch.
+struct ReleaseTransport {
+  std::function<Result<HttpBody>(std::string_view url)> get;
+  std::function<Result<std::string>(std::string_view url)> get_text;
+  std::function<Result<HttpBody>(std::string_view url, const SpeedFloor& floor)> download;
 };
 
 }  // namespace velmo::updater

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "main/args.hpp"
+#include "settings/config_json.hpp"
 
 namespace velmo {
 namespace {
@@ -62,7 +63,7 @@ TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
     Json args;
     std::string error;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"start_process", Json{{"config", Json::object()}, {"changes", Json::object()}, {"diagnostic", false}},
        "invalid args `kind` for command `start_process`: command start_process missing required key kind"},
       {"start_process", Json{{"config", Json::object()}, {"kind", "Play"}},
@@ -94,6 +95,11 @@ TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
        "invalid args `changes` for command `save_settings`: [json.exception.type_error.302] type must be "
        "string, but is number"},
   };
+  // A benchmark request is an object or an array.
+  const Json config = *config_to_json(Config{});
+  cases.push_back({"start_benchmark", Json{{"config", config}, {"request", 5}},
+                   "invalid args `request` for command `start_benchmark`: "
+                   "[json.exception.type_error.302] type must be object or array, but is number"});
   for (const auto& c : cases) {
     auto r = h.call(c.name, c.args);
     ASSERT_TRUE(r) << c.name;
@@ -114,6 +120,9 @@ TEST(Bridge, OptionalInputsMayBeMissingOrNull) {
   auto r = h.call("find_saves", Json{{"dataDir", "/d"}, {"gameDir", nullptr}});
   ASSERT_TRUE(r && !r->has_value());
   EXPECT_EQ(r->error().find("invalid args"), std::string::npos) << r->error();
+  auto r3 = h.call("start_benchmark", Json{{"config", *config_to_json(Config{})}, {"request", Json::array()}});
+  ASSERT_TRUE(r3 && !r3->has_value());
+  EXPECT_EQ(r3->error().find("invalid args"), std::string::npos) << r3->error();
   auto r2 = h.call("install_runtimes", Json{{"taverinExe", "/c/taverin.exe"}});
   ASSERT_TRUE(r2 && !r2->has_value());
   EXPECT_EQ(r2->error().find("invalid args"), std::string::npos) << r2->error();
