@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
+#include "main/release_hosts.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 #include "platform/shell_open.hpp"
@@ -113,9 +116,12 @@ Status open_in_browser(const std::string& url) {
 }
 
 const std::vector<NamedLink>& links() {
+  // The release list follows the release hosts, so that the two never name different places.
+  static const std::string releases =
+      fmt::format("https://{}/{}/releases", kReleaseHosts.web_host, kReleaseHosts.repository);
   static const std::vector<NamedLink> table = {
       {"nevrel", "https://github.com/velmo-launcher/nevrel"},
-      {"velmo-releases", "https://github.com/velmo-launcher/velmo/releases"},
+      {"velmo-releases", releases},
       {"discord", "https://discord.gg/velmo"},
       {"nvidia-driver", "https://www.nvidia.com/en-us/geforce/drivers/"},
       {"xess-license", "https://github.com/intel/xess/blob/v3.0.2/LICENSE.txt"},
