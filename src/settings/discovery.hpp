@@ -20,8 +20,8 @@ struct GameDirSearch {
   std::optional<std::filesystem::path> env_game_dir;
   const GameFiles* entries = nullptr;
   bool skip_check = false;
-  std::uint64_t visit_limit = 40000;
-  std::uint64_t depth_limit = 3;
+  std::uint64_t visit_limit = WALK_FOLDER_LIMIT;
+  std::uint64_t depth_limit = WALK_DEPTH_LIMIT;
 };
 
 inline constexpr const char* USER_FOLDER_NAMES[] = {"Documents", "Desktop", "Downloads", "Games",

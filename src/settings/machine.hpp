@@ -18,6 +18,10 @@ struct DriveRoots {
   std::vector<std::filesystem::path> fenced;  // never entered by a walk (pseudo file systems)
 };
 
+// How far a walk for the game folder goes: folders visited in all, and levels below a root.
+inline constexpr std::uint64_t WALK_FOLDER_LIMIT = 40000;
+inline constexpr std::uint64_t WALK_DEPTH_LIMIT = 3;
+
 struct Machine {
   std::function<std::optional<std::string>(const std::string&)> env;
   std::function<std::optional<std::filesystem::path>()> working_folder;
@@ -26,8 +30,8 @@ struct Machine {
   std::function<DriveRoots()> drives;
   std::function<std::optional<std::uint64_t>()> vram_bytes;
   const GameFiles* entries = nullptr;  // none: the built-in manifest
-  std::uint64_t visit_limit = 40000;   // WALK_FOLDER_LIMIT
-  std::uint64_t depth_limit = 3;       // WALK_DEPTH_LIMIT
+  std::uint64_t visit_limit = WALK_FOLDER_LIMIT;
+  std::uint64_t depth_limit = WALK_DEPTH_LIMIT;
 
   // This PC: its environment, folders, drives and hardware probe.
   static Machine real();
