@@ -1,7 +1,9 @@
 // Stands in for pkexec. Its answer comes from "fake-pkexec.json" beside it: {"answer":
 // "approve"} (the default) runs the program in its place, "dismiss" ends with 126 as a dismissed
 // prompt does, "refuse" with 127. Each start appends its arguments as one JSON line to
-// "fake-pkexec-calls.jsonl" beside it.
+// "fake-pkexec-calls.jsonl" beside it. Like pkexec, it runs the program in another folder than
+// its own working folder (its own folder, standing for the target user's home), so a caller
+// that needs a folder must enter it on the elevated side.
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
   }
   if (answer == "dismiss") return 126;
   if (answer == "refuse" || args.empty()) return 127;
+  if (chdir(here.c_str()) != 0) return 127;
   execv(argv[1], argv + 1);
   return 127;
 #endif

@@ -44,7 +44,9 @@ TEST_F(Elevation, AnApprovedRunGivesTheProgramsExitCode) {
   std::string expected = "-NoProfile\n-NonInteractive\n-WindowStyle\nHidden\n-Command\n" +
                          request().powershell_script + "\n";
 #else
-  std::string expected = test::utf8(dir_ / "taverin.exe") + "\nnv-profile\n--mb\n2048\n";
+  // pkexec starts its program in the target user's home, so env enters the folder after it.
+  std::string expected = "/usr/bin/env\n-C\n" + test::utf8(dir_.path()) + "\n--\n" +
+                         test::utf8(dir_ / "taverin.exe") + "\nnv-profile\n--mb\n2048\n";
 #endif
   EXPECT_EQ(test::without_cr(test::read_text(dir_ / "asked.txt")), expected);
 }

@@ -110,6 +110,34 @@ TEST_F(HeapRaiseTest, DismissedRefusedOrUnavailableIsNotAccepted) {
   EXPECT_TRUE(core_.calls().empty());
 }
 
+// The folder is entered on the elevated side; a '=' in the core's path must not turn it into a
+// variable, which would run its first argument as the program instead.
+TEST_F(HeapRaiseTest, TheCoreRunsInItsFolderWhateverThePathHolds) {
+  install_pkexec("approve");
+  struct Place {
+    const char* folder;
+    const char* name;
+    bool runs;
+  };
+  test::TempDir dir;
+  for (const Place& p : {Place{"plain folder", "taverin.exe", true},
+                         Place{"games=old", "taverin.exe", true},
+                         Place{"games", "taverin=1.exe", false}}) {
+    const fs::path folder = dir / p.folder;
+    const fs::path exe = test::install_fake("fake_core", folder, p.name);
+    EXPECT_EQ(raise_nv_heap_elevated(exe, folder, 1024).accepted, p.runs) << p.folder << p.name;
+    const fs::path calls = folder / "fake-core-calls.jsonl";
+    if (!p.runs) {
+      EXPECT_FALSE(fs::exists(calls)) << p.name;
+      continue;
+    }
+    ASSERT_TRUE(fs::exists(calls)) << "the core did not run in " << p.folder;
+    json call = json::parse(test::read_text(calls));
+    EXPECT_EQ(call["args"], json({"nv-profile", "--mb", "1024"})) << p.folder;
+    EXPECT_EQ(fs::path(call["cwd"].get<std::string>()), folder) << p.folder;
+  }
+}
+
 TEST(NvProfileCheck, GivesTheExitCodeUnderTheLaunchersOwnEnvironment) {
   test::FakeCore core;
   test::ScopedEnv inherited("TAVERIN_LOG", "trace");
