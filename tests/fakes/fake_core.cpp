@@ -13,9 +13,11 @@
 //     {"sleepMs": 20}
 //     {"waitFile": "go"}                      waits until that file exists in its working folder
 //     {"grandchild": 3000, "says": "late"}    leaves a process that holds the pipes that long,
-//                                             then writes its line (when given) on stdout
+//                                             then writes its line (when given) on stdout;
+//                                             "pidFile": "g.pid" records its process id
+//     {"pidFile": "core.pid"}                 records its own process id in its working folder
 //     {"hang": true}                          waits until it is ended
-//     {"crash": "segv" | "abort" | "trap"}
+//     {"crash": "segv" | "bus" | "abort" | "trap" | "term"}
 //   "exit": 3                           the exit code (default 0)
 // Without a matching entry a known subcommand exits 0 silently and any other is rejected.
 #include <algorithm>
@@ -127,22 +129,44 @@ void hold_then_say(long long ms, const std::string& says) {
   if (!says.empty()) put(stdout, says + "\n");
 }
 
-void leave_grandchild(long long ms, const std::string& says, const std::string& self) {
+void write_pid(const std::string& file, unsigned long pid) {
+  if (!file.empty()) std::ofstream(file, std::ios::binary) << pid;
+}
+
+unsigned long own_pid() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
+#endif
+}
+
+void leave_grandchild(long long ms, const std::string& says, const std::string& pid_file,
+                      const std::string& self) {
 #ifdef _WIN32
   std::string arg = std::to_string(ms);
-  _spawnl(_P_NOWAIT, self.c_str(), self.c_str(), kHoldMode, arg.c_str(), says.c_str(), nullptr);
+  intptr_t h =
+      _spawnl(_P_NOWAIT, self.c_str(), self.c_str(), kHoldMode, arg.c_str(), says.c_str(), nullptr);
+  if (h != -1) write_pid(pid_file, GetProcessId(reinterpret_cast<HANDLE>(h)));
 #else
   (void)self;
-  if (fork() == 0) {
+  pid_t pid = fork();
+  if (pid == 0) {
     hold_then_say(ms, says);
     _exit(0);
   }
+  if (pid > 0) write_pid(pid_file, static_cast<unsigned long>(pid));
 #endif
 }
 
 [[noreturn]] void crash(const std::string& how) {
   std::fflush(nullptr);
   if (how == "abort") std::abort();
+#ifndef _WIN32
+  // Raised, not caused: the default action ends the process with that signal.
+  if (how == "bus") std::raise(SIGBUS);
+  if (how == "term") std::raise(SIGTERM);
+#endif
   if (how == "trap") {
 #ifdef _WIN32
     __debugbreak();
@@ -177,7 +201,10 @@ int play(const json& entry, const std::vector<std::string>& args, const std::str
     if (step.contains("sleepMs")) sleep_ms(step["sleepMs"].get<long long>());
     if (step.contains("waitFile")) wait_for_file(step["waitFile"].get<std::string>());
     if (step.contains("grandchild")) {
-      leave_grandchild(step["grandchild"].get<long long>(), step.value("says", ""), self);
+      leave_grandchild(step["grandchild"].get<long long>(), step.value("says", ""),
+                       step.value("pidFile", ""), self);
+    } else if (step.contains("pidFile")) {
+      write_pid(step["pidFile"].get<std::string>(), own_pid());
     }
     // Bounded, so that a test that failed to end it leaves nothing behind for long.
     if (step.contains("hang")) sleep_ms(120'000);

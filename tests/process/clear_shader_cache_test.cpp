@@ -1,13 +1,18 @@
 #include "process/clear_shader_cache.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <future>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "main/bridge.hpp"
 #include "process/scoped_env.hpp"
+#include "process/session_rig.hpp"
+#include "settings/config_json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -164,6 +169,39 @@ TEST_F(ClearCache, AFailedDeletionNamesTheResolvedFolder) {
   EXPECT_TRUE(fs::exists(cache() / "pipelines"));
 }
 
+std::string unreadable_text(int error) {
+  return "The cache folder could not be read (" +
+         Error::from(std::error_code(error, std::generic_category())).text() +
+         "): nothing was deleted.";
+}
+
+TEST_F(ClearCache, AFolderThatCannotBeResolvedIsRefusedWithTheSystemsWords) {
+  fs::create_directory_symlink(dir_ / "loop", dir_ / "loop");
+  dir_.write("a-file", "x");
+  struct Case {
+    fs::path cache;
+    int error;
+  };
+  for (const Case& c : {Case{dir_ / "loop", ELOOP}, Case{dir_ / "a-file" / "cache", ENOTDIR}}) {
+    config_.paths.cacheDir = c.cache.string();
+    auto freed = clear();
+    ASSERT_FALSE(freed) << c.cache;
+    EXPECT_EQ(freed.error().text(), unreadable_text(c.error));
+  }
+}
+
+TEST_F(ClearCache, AFolderBelowOneWithoutAccessIsRefusedUntouched) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the administrator from reading";
+  dir_.write("locked/cache/shaders/a.bin", "a");
+  config_.paths.cacheDir = (dir_ / "locked" / "cache").string();
+  fs::permissions(dir_ / "locked", fs::perms::none);
+  auto freed = clear();
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  ASSERT_FALSE(freed);
+  EXPECT_EQ(freed.error().text(), unreadable_text(EACCES));
+  EXPECT_TRUE(fs::exists(dir_ / "locked" / "cache" / "shaders" / "a.bin"));
+}
+
 TEST_F(ClearCache, RefusedWhileTheGameRunsBeforeAnyCheck) {
   fill_cache();
   config_.paths.cacheDir.clear();
@@ -208,10 +246,48 @@ TEST(DriveLetterPrefix, AcceptsOnlyALetterAndAColon) {
   EXPECT_FALSE(is_drive_letter_prefix("1:"));
 }
 
-TEST(ClearCacheCommand, RunsOffTheCommandThreadSoStopStillAnswers) {
-  const CommandSpec* spec = find_command("clear_shader_cache");
-  ASSERT_NE(spec, nullptr);
-  EXPECT_EQ(spec->mode, Mode::async);
+// One answer of the bridge, awaited with a bound.
+struct Answer {
+  std::shared_ptr<std::promise<Reply>> promise = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> future = promise->get_future();
+
+  ReplyFn fn() const {
+    return [p = promise](Reply r) { p->set_value(std::move(r)); };
+  }
+  bool ready(std::chrono::seconds within) const {
+    return future.wait_for(within) == std::future_status::ready;
+  }
+};
+
+TEST(ClearCacheCommand, WaitsForTheLockOffTheCommandThreadSoAStopIsAnswered) {
+  test::TempDir home;
+  test::ScopedEnv home_env("HOME", home.path().string());
+  test::SessionRig rig;
+  rig.core.dir().write("cache/shaders/a.bin", std::string(100, 'a'));
+  rig.core.script({{"calls", {test::script_steps({{{"hang", true}}})}}});
+  ASSERT_TRUE(rig.start(Kind::play));
+  ASSERT_TRUE(rig.wait_message("Game running"));
+
+  // Made before the lock is taken, so that it ends (with its waiting clear) after the release.
+  Bridge bridge(rig.state, rig.app);
+  auto held = rig.state.operation_lock->try_lock();  // another task's, for as long as it runs
+  ASSERT_TRUE(held);
+  Answer clear, stop;
+  ASSERT_TRUE(bridge.dispatch("clear_shader_cache", Json{{"config", *config_to_json(rig.config)}},
+                              nullptr, clear.fn()));
+  ASSERT_TRUE(bridge.dispatch("stop_process", Json::object(), nullptr, stop.fn()));
+  ASSERT_TRUE(stop.ready(std::chrono::seconds(10))) << "the stop waited behind the clear";
+  EXPECT_TRUE(stop.future.get());
+  EXPECT_FALSE(clear.ready(std::chrono::seconds(0)));
+  ASSERT_TRUE(rig.wait_final());
+  EXPECT_EQ(rig.final_status()["message"], "Game stopped");
+
+  held.reset();
+  ASSERT_TRUE(clear.ready(std::chrono::seconds(10)));
+  Reply freed = clear.future.get();
+  ASSERT_TRUE(freed) << freed.error();
+  EXPECT_EQ(*freed, Json(100));
+  EXPECT_FALSE(fs::exists(rig.cache / "shaders"));
 }
 
 }  // namespace

@@ -300,8 +300,11 @@ TEST(ExitDiagnosisOfRealChildren, SignalsReadAsTheWindowsCrashCodes) {
     std::string_view message;
   };
   for (const Crash& c : {Crash{"segv", 0xC0000005u, "Crash (0xC0000005 access violation)"},
+                         Crash{"bus", 0xC0000005u, "Crash (0xC0000005 access violation)"},
                          Crash{"abort", 0xC0000409u, "Fail-fast stop (0xC0000409)"},
-                         Crash{"trap", 0x80000003u, kGenericAssertion}}) {
+                         Crash{"trap", 0x80000003u, kGenericAssertion},
+                         // Any other signal: 128 + its number, a code without a rule of its own.
+                         Crash{"term", 143u, "Play ended with exit code 143 (0x0000008f)"}}) {
     test::FakeCore core;
     core.script({{"calls", {{{"steps", {{{"crash", c.how}}}}}}}});
     platform::ChildSpec spec;

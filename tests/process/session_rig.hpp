@@ -2,9 +2,11 @@
 // every event, a clock the test moves, and what the events and launcher.log said.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,28 +57,32 @@ struct SessionRig : RunRig {
     return start_process(state, app, config, kind, changes, diagnostic, hooks);
   }
 
+  // Waits until the condition holds; false when the limit came first.
+  static bool wait_until(const std::function<bool()>& holds, std::chrono::seconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() >= until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
   // Waits for the operation's final status; false when it did not come.
   bool wait_final(std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      auto statuses = sink->payloads("process-status");
-      if (!statuses.empty() && !statuses.back()["active"].get<bool>() &&
-          !operation_running(*state.process)) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return wait_until(
+        [this] {
+          auto statuses = sink->payloads("process-status");
+          return !statuses.empty() && !statuses.back()["active"].get<bool>() &&
+                 !operation_running(*state.process);
+        },
+        limit);
   }
   bool wait_message(std::string_view message, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-      for (const auto& s : sink->payloads("process-status")) {
-        if (s["message"] == message) return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+    return wait_listed(&SessionRig::status_messages, message, limit);
+  }
+  // Waits until a line, as launcher.log writes it, has been sent to the window.
+  bool wait_logged(std::string_view line, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    return wait_listed(&SessionRig::logged, line, limit);
   }
 
   nlohmann::ordered_json final_status() const { return sink->payloads("process-status").back(); }
@@ -94,6 +100,16 @@ struct SessionRig : RunRig {
       }
     }
     return out;
+  }
+  // Waits until the list that `list` gives holds the item.
+  bool wait_listed(std::vector<std::string> (SessionRig::*list)() const, std::string_view item,
+                   std::chrono::seconds limit) const {
+    return wait_until(
+        [&] {
+          auto items = (this->*list)();
+          return std::find(items.begin(), items.end(), item) != items.end();
+        },
+        limit);
   }
   std::string launcher_log() const { return read_text(launcher_folder / "logs" / "launcher.log"); }
   // The starts of the core whose arguments begin with `first`.

@@ -1,6 +1,9 @@
 #include "process/start_process.hpp"
 
+#include <cerrno>
 #include <filesystem>
+
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,15 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
 using test::script_steps;
+
+// No such process, or one that has ended and waits only for the process that adopted it to
+// collect it (that is not the launcher, so it cannot be asked to).
+bool process_ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  std::string stat = test::read_text("/proc/" + std::to_string(pid) + "/stat");
+  auto name_end = stat.rfind(')');
+  return name_end != std::string::npos && stat.substr(name_end).starts_with(") Z");
+}
 
 // The events as the window saw them, a log batch split into its lines.
 std::vector<std::string> transcript(const test::RecordingSink& sink) {
@@ -206,12 +218,27 @@ TEST(StartProcess, StopDuringARunEndsTheCoreAndSavesTheStatistics) {
   EXPECT_TRUE(stop_operation(*rig.state.process));  // nothing runs: nothing happens
   EXPECT_TRUE(rig.sink->events().empty());
 
-  rig.core.script({{"calls", {script_steps({{{"out", "loading"}}, {{"hang", true}}})}}});
+  // The core leaves a process of its own that would hold on far longer than the test.
+  rig.core.script({{"calls", {script_steps({{{"pidFile", "core.pid"}},
+                                            {{"grandchild", 120'000}, {"pidFile", "left.pid"}},
+                                            {{"out", "loading"}},
+                                            {{"hang", true}}})}}});
   ASSERT_TRUE(rig.start(Kind::play));
-  ASSERT_TRUE(rig.wait_message("Game running"));
+  ASSERT_TRUE(rig.wait_logged("[stdout] loading"));
+  const pid_t left = std::stoi(test::read_text(rig.core.folder() / "left.pid"));
+  ASSERT_FALSE(process_ended(left));
   ASSERT_TRUE(stop_operation(*rig.state.process));
   EXPECT_TRUE(stop_operation(*rig.state.process));  // a second stop while the first is handled
   ASSERT_TRUE(rig.wait_final());
+
+  // By the final status the core has ended and been reaped; what it started ends with it.
+  const pid_t core = std::stoi(test::read_text(rig.core.folder() / "core.pid"));
+  errno = 0;
+  EXPECT_EQ(kill(core, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+  EXPECT_TRUE(test::SessionRig::wait_until([&] { return process_ended(left); },
+                                          std::chrono::seconds(20)))
+      << "pid " << left;
 
   auto final = rig.final_status();
   EXPECT_EQ(final["message"], "Game stopped");
