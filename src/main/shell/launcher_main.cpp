@@ -1,7 +1,9 @@
 #include "main/shell/launcher_main.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,12 @@ void build_context(void* data) {
   }
 }
 
+// Every way the start-up can fail opens with the same words, so the player always meets the
+// same first line whatever went wrong.
+void start_failure(std::string_view why) {
+  fmt::print(stderr, "TAVERIN Launcher failed to start: {}\n", why);
+}
+
 }  // namespace
 
 int launcher_main(int argc, char** argv) {
@@ -48,18 +56,18 @@ int launcher_main(int argc, char** argv) {
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
   }
   if (!gtk_init_check(&argc, &argv)) {
-    fmt::print(stderr, "TAVERIN Launcher failed to start: the display cannot be opened\n");
+    start_failure("the display cannot be opened");
     return 1;
   }
 
   ContextBuild build;
   if (!platform::run_on_thread_with_stack(kStartupStack, &build_context, &build)) {
-    fmt::print(stderr, "unable to create thread with 8MiB stack\n");
+    start_failure("unable to create thread with 8MiB stack");
     std::abort();
   }
   if (build.panic) {
-    fmt::print(stderr, "the generated application context panicked during creation: {}\n",
-               *build.panic);
+    start_failure(
+        fmt::format("the generated application context panicked during creation: {}", *build.panic));
     return 101;
   }
 
@@ -67,7 +75,7 @@ int launcher_main(int argc, char** argv) {
   // hold on to its state.
   auto* app = new shell::Shell(build.ctx, options);
   if (auto setup = app->setup(); !setup) {
-    fmt::print(stderr, "TAVERIN Launcher failed to start: {}\n", setup.error().text());
+    start_failure(setup.error().text());
     return 1;
   }
   app->run();
