@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -161,6 +162,16 @@ std::string WebDriver::log_tail() const {
   return text.size() > kTail ? text.substr(text.size() - kTail) : text;
 }
 
+std::vector<int> WebDriver::children() const {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+    int pid = std::atoi(entry.path().filename().c_str());
+    if (pid > 0 && parent_pid(pid) == static_cast<int>(process_.id())) out.push_back(pid);
+  }
+  return out;
+}
+
 WebDriver::~WebDriver() {
   if (!session_.empty()) {
     try {
@@ -172,10 +183,11 @@ WebDriver::~WebDriver() {
   process_.wait();
 }
 
-Json WebDriver::call(const std::string& method, const std::string& path, const Json* body) {
+Json WebDriver::call(const std::string& method, const std::string& path, const Json* body,
+                     std::chrono::seconds timeout) {
   std::string text = body ? body->dump() : std::string();
   auto a = http(method, fmt::format("http://127.0.0.1:{}{}", port_, path), body ? &text : nullptr,
-                90);
+                static_cast<long>(timeout.count()));
   if (!a.error.empty()) throw WebDriverError(fmt::format("{} {}: {}", method, path, a.error));
   Json reply = Json::parse(a.body, nullptr, false);
   if (a.status != 200) {
@@ -186,12 +198,12 @@ Json WebDriver::call(const std::string& method, const std::string& path, const J
 }
 
 void WebDriver::new_session(const std::filesystem::path& binary,
-                            const std::vector<std::string>& args) {
+                            const std::vector<std::string>& args, std::chrono::seconds timeout) {
   Json caps = {{"capabilities",
                 {{"alwaysMatch",
                   {{"webkitgtk:browserOptions", {{"binary", binary.string()}, {"args", args}}}}}}}};
   try {
-    Json value = call("POST", "/session", &caps);
+    Json value = call("POST", "/session", &caps, timeout);
     session_ = value.at("sessionId").get<std::string>();
   } catch (const WebDriverError& e) {
     throw WebDriverError(std::string(e.what()) + "\nwhat the driver and the browser wrote:\n" +
@@ -239,6 +251,19 @@ Json WebDriver::execute_async(const std::string& body, const Json& args) {
 
 std::string WebDriver::screenshot_png() {
   return base64_decode(session_call("GET", "/screenshot", {}).get<std::string>());
+}
+
+std::optional<int> parent_pid(int pid) {
+  std::ifstream in(fmt::format("/proc/{}/stat", pid));
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in brackets may hold blanks: the fields after it are state, then parent.
+  auto close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  int parent = 0;
+  if (!(rest >> state >> parent)) return std::nullopt;
+  return parent;
 }
 
 // ---- Launcher

@@ -41,8 +41,10 @@ class WebDriver {
   static std::unique_ptr<WebDriver> start(const std::vector<platform::EnvChange>& env);
   ~WebDriver();
 
-  // Opens a session whose browser is `binary` started with `args`.
-  void new_session(const std::filesystem::path& binary, const std::vector<std::string>& args);
+  // Opens a session whose browser is `binary` started with `args`; throws when the driver has
+  // not answered within `timeout` (it waits without end for a browser that refuses automation).
+  void new_session(const std::filesystem::path& binary, const std::vector<std::string>& args,
+                   std::chrono::seconds timeout = std::chrono::seconds(90));
   void delete_session();
   bool has_session() const { return !session_.empty(); }
 
@@ -61,11 +63,14 @@ class WebDriver {
 
   // The end of what the driver and the browser it started wrote, for failure messages.
   std::string log_tail() const;
+  // The processes the driver started (the browser), while they run.
+  std::vector<int> children() const;
 
  private:
   WebDriver() = default;
   static std::unique_ptr<WebDriver> start_once(const std::vector<platform::EnvChange>& env);
-  Json call(const std::string& method, const std::string& path, const Json* body);
+  Json call(const std::string& method, const std::string& path, const Json* body,
+            std::chrono::seconds timeout = std::chrono::seconds(90));
 
   platform::Child process_;
   // Shared with the threads that read the driver's output: a process the driver started may
@@ -78,6 +83,9 @@ class WebDriver {
   int port_ = 0;
   std::string session_;
 };
+
+// The parent of a running process, from /proc; nothing once it has gone.
+std::optional<int> parent_pid(int pid);
 
 // The built launcher (target velmo).
 std::filesystem::path launcher_binary();
