@@ -1,5 +1,6 @@
 // The front end in the real window with the real back end: the frame after bootstrap, the
-// configured language, a command answered through the page's facade, and the page's policy.
+// configured language, a command answered through the page's facade, and the policy the page
+// was delivered.
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,6 @@
 #include <openssl/evp.h>
 
 #include "main/app_context.hpp"
-#include "main/asset_server.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -160,7 +160,7 @@ TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   EXPECT_TRUE(gone.has_value()) << "the window is still open";
 }
 
-TEST_F(FrontEnd, ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
+TEST_F(FrontEnd, ThePolicyThePageReceivedNamesTheHashOfTheScriptItLoads) {
   start(Json::object());
   wait_for_frame();
   std::string src = driver().execute(
@@ -169,12 +169,23 @@ TEST_F(FrontEnd, ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
   auto script = std::find_if(assets.begin(), assets.end(), [&](const EmbeddedAsset& a) { return a.path == src; });
   ASSERT_NE(script, assets.end()) << src << " is not among the embedded assets";
 
-  AppContext ctx = build_app_context(assets);
-  AssetResponse page = serve_asset(ctx, "/index.html");
-  ASSERT_TRUE(page.content_security_policy.has_value());
-  const std::string& policy = *page.content_security_policy;
+  // The page cannot read its own response headers; a refused inline script reports the policy
+  // exactly as the window received it.
+  Json violation = driver().execute_async(
+      "const done = arguments[0];"
+      "document.addEventListener('securitypolicyviolation', (e) => done({"
+      "  policy: e.originalPolicy, directive: e.effectiveDirective, ran: window.__inline === 1 }),"
+      "  { once: true });"
+      "const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';"
+      "document.head.appendChild(s);");
+  ASSERT_TRUE(violation.is_object()) << violation.dump();
+  // CSP 3 browsers name the element form of the directive the policy's script-src stands for.
+  EXPECT_TRUE(violation.at("directive").get<std::string>().starts_with("script-src")) << violation.dump();
+  EXPECT_EQ(violation.at("ran"), false);
+  const std::string policy = violation.at("policy").get<std::string>();
+
   std::smatch directive;
-  ASSERT_TRUE(std::regex_search(policy, directive, std::regex("script-src ([^;]*)"))) << policy;
+  ASSERT_TRUE(std::regex_search(policy, directive, std::regex("(?:^|; *)script-src ([^;]*)"))) << policy;
   const std::string sources = directive[1];
   EXPECT_NE(sources.find("'self'"), std::string::npos) << policy;
   EXPECT_NE(sources.find("'sha256-" + base64_sha256(script->bytes) + "'"), std::string::npos) << policy;
@@ -182,6 +193,11 @@ TEST_F(FrontEnd, ThePagePolicyNamesTheHashOfTheScriptThePageLoads) {
   auto hashes = std::distance(std::sregex_iterator(sources.begin(), sources.end(), hash_source),
                               std::sregex_iterator());
   EXPECT_EQ(hashes, 1) << policy;
+  // The configured directives arrive too, as configured.
+  for (const char* configured : {"default-src 'self'", "style-src 'self' 'unsafe-inline'",
+                                  "connect-src ipc: http://ipc.localhost"}) {
+    EXPECT_NE(policy.find(configured), std::string::npos) << configured << " missing from " << policy;
+  }
 }
 
 }  // namespace
