@@ -1,6 +1,8 @@
 // The real launcher in a real window: what a player's page meets through window.velmoShell.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,48 @@ TEST_F(LauncherPointer, PressesOnTheFramelessBorderNeverReachThePage) {
   Rect after = driver().window_rect();
   EXPECT_EQ(after.width, r.width);
   EXPECT_EQ(after.height, r.height);
+}
+
+TEST_F(LauncherPointer, APressOnTheTitleBarMovesTheWindowWithThePointer) {
+  // The status chip is one of the title bar's drag regions with nothing pressable inside.
+  ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+    Json ready = driver().execute("return document.querySelector('.win:not(.introing) .chip') !== null;");
+    return ready == true ? std::optional<Json>(ready) : std::nullopt;
+  }));
+  driver().execute(
+      "window.__downs = [];"
+      "document.addEventListener('mousedown', (e) => window.__downs.push("
+      "  e.target.matches('.chip') ? 'chip' : e.target.tagName), true);");
+  Json at = driver().execute(
+      "for (let y = 12; y < 60; y += 2) for (let x = 200; x < innerWidth - 12; x += 4) {"
+      "  const e = document.elementFromPoint(x, y); if (e && e.matches('.chip')) return [x, y]; }"
+      "return null;");
+  ASSERT_TRUE(at.is_array()) << "no point of the page lands on the status chip";
+  auto xdotool = [](const std::vector<std::string>& args) {
+    ASSERT_TRUE(platform::run_capture("xdotool", args)) << "xdotool is missing (scripts/debian-packages.txt)";
+    // Each step reaches the window and its page before the next.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  };
+  Rect before{}, after{};
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    driver().execute("window.__downs = [];");
+    before = driver().window_rect();
+    const int x = before.x + at[0].get<int>(), y = before.y + at[1].get<int>();
+    xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    xdotool({"mousedown", "1"});
+    xdotool({"mousemove", std::to_string(x + 60), std::to_string(y + 30)});
+    xdotool({"mousemove", std::to_string(x + 120), std::to_string(y + 60)});
+    xdotool({"mouseup", "1"});
+    after = driver().window_rect();
+    // The first visit opens PC Setup by itself; while its pages cross-fade the document takes
+    // every press. Then the press is made again.
+    if (driver().execute("return window.__downs;") != Json::parse(R"(["HTML"])")) break;
+  }
+  EXPECT_EQ(driver().execute("return window.__downs;"), Json::parse(R"(["chip"])"));
+  EXPECT_EQ(after.x - before.x, 120);
+  EXPECT_EQ(after.y - before.y, 60);
+  EXPECT_EQ(after.width, before.width);
+  EXPECT_EQ(after.height, before.height);
 }
 
 // X window ids, from xdotool.
