@@ -1,5 +1,6 @@
 // Files opened by the launcher where it needs more than the standard streams give: a file that
-// must not exist yet (temporary files), a flush to the disk itself, and a rename over a target.
+// must not exist yet (temporary files), a flush to the disk itself, a rename over a target, and
+// what an entry is by itself, its links not followed.
 #pragma once
 
 #include <cstddef>
@@ -48,5 +49,18 @@ FileError rename_replace(const std::filesystem::path& from, const std::filesyste
 
 // The system's codes that mean "the target is in use right now; try again shortly".
 bool is_transient_lock_error(int code);
+
+// An entry as it is by itself. A link is a symbolic link or, on Windows, a reparse point that
+// stands for another name (a junction, a mount point); a folder walk never enters one.
+struct EntryInfo {
+  enum class Kind { missing, file, folder, link, other } kind = Kind::missing;
+  std::uint64_t size = 0;  // what the entry's own attributes give, a link's its own
+};
+
+// Never follows the entry itself. A name that does not exist is `missing`, not an error.
+FileError entry_info(const std::filesystem::path& path, EntryInfo& out);
+
+// Removes a link as an entry of its own, so that what it names is never entered.
+FileError remove_link(const std::filesystem::path& path);
 
 }  // namespace velmo::platform

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.hpp"
 #include "platform/known_folders.hpp"
 #include "process/core_command.hpp"
 #include "process/process_slot.hpp"
@@ -62,34 +63,49 @@ std::optional<fs::path> resolved(const fs::path& p) {
   return r;
 }
 
-// What the entry takes on disk, without entering a link.
-std::uint64_t bytes_of(const fs::path& p, const fs::file_status& own) {
-  std::error_code ec;
-  if (fs::is_symlink(own)) {
-    // A link's own size: the length of the target it names.
-    fs::path target = fs::read_symlink(p, ec);
-    return ec ? 0 : target.native().size();
-  }
-  if (fs::is_directory(own)) {
-    std::uint64_t total = 0;
-    fs::directory_iterator it(p, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-      std::error_code entry_ec;
-      fs::file_status status = it->symlink_status(entry_ec);
-      if (!entry_ec) total += bytes_of(it->path(), status);
-    }
-    return total;
-  }
-  if (fs::is_regular_file(own)) {
-    std::uintmax_t size = fs::file_size(p, ec);
-    return ec ? 0 : size;
-  }
-  return 0;
+using Entry = platform::EntryInfo;
+
+// The entry as it is by itself; one that cannot be read counts as absent.
+Entry own_entry(const fs::path& p) {
+  Entry own;
+  if (platform::entry_info(p, own)) return {};
+  return own;
 }
 
-bool entry_exists(const fs::path& p) {
+// What the entry takes on disk, without entering a link: a link or a file counts its own size.
+std::uint64_t bytes_of(const fs::path& p, const Entry& own) {
+  if (own.kind != Entry::Kind::folder) return own.size;
+  std::uint64_t total = 0;
   std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec)) && !ec;
+  fs::directory_iterator it(p, ec), end;
+  for (; !ec && it != end; it.increment(ec)) total += bytes_of(it->path(), own_entry(it->path()));
+  return total;
+}
+
+bool entry_exists(const fs::path& p) { return own_entry(p).kind != Entry::Kind::missing; }
+
+// Everything in the folder goes, the links inside as entries of their own: the standard
+// library's removal takes a junction for a folder on Windows and would empty what it names.
+std::error_code remove_folder_tree(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const fs::path child = it->path();
+    Entry own;
+    if (auto e = platform::entry_info(child, own)) return {e.code, std::system_category()};
+    std::error_code child_ec;
+    if (own.kind == Entry::Kind::link) {
+      if (auto e = platform::remove_link(child)) child_ec = {e.code, std::system_category()};
+    } else if (own.kind == Entry::Kind::folder) {
+      child_ec = remove_folder_tree(child);
+    } else if (own.kind != Entry::Kind::missing) {
+      fs::remove(child, child_ec);
+    }
+    if (child_ec) return child_ec;
+  }
+  if (ec) return ec;
+  fs::remove(folder, ec);
+  return ec;
 }
 
 bool protected_folder_conflicts(const Launcher& state, const Config& config, const fs::path& r) {
@@ -140,13 +156,13 @@ CacheRemoval CacheRemoval::real() {
     switch (what) {
       case What::link:
         // Removed as an entry of its own, so the folder it points to is never entered.
-        fs::remove(p, ec);
+        if (auto e = platform::remove_link(p)) ec = {e.code, std::system_category()};
         break;
       case What::file:
         fs::remove(p, ec);
         break;
       case What::folder:
-        fs::remove_all(p, ec);  // links inside are removed, not followed
+        ec = remove_folder_tree(p);
         break;
     }
     return ec;
@@ -182,7 +198,7 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
   }
   fs::file_status status = fs::status(r, ec);
   if (ec) return unreadable(ec);
-  if (!fs::is_directory(status) || fs::is_symlink(fs::symlink_status(r, ec))) {
+  if (!fs::is_directory(status) || own_entry(r).kind == Entry::Kind::link) {
     return refuse("The cache folder is a file, not a folder: nothing was deleted.");
   }
   if (!r.has_relative_path()) return refuse("The cache folder is a drive's root: nothing was deleted.");
@@ -210,14 +226,15 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
   std::uint64_t total = 0;
   for (auto sub : kCacheSubfolders) {
     const fs::path p = r / sub;
-    std::error_code own_ec;
-    fs::file_status own = fs::symlink_status(p, own_ec);
-    if (own.type() == fs::file_type::not_found) continue;
-    if (own_ec) return fail(Error::from(own_ec).context(fmt::format(texts::reading, display_path(p))));
+    Entry own;
+    if (auto e = platform::entry_info(p, own)) {
+      return fail(Error::os(e.code, e.message).context(fmt::format(texts::reading, display_path(p))));
+    }
+    if (own.kind == Entry::Kind::missing) continue;
     const std::uint64_t bytes = bytes_of(p, own);
-    const auto what = fs::is_symlink(own)     ? CacheRemoval::What::link
-                      : fs::is_directory(own) ? CacheRemoval::What::folder
-                                              : CacheRemoval::What::file;
+    const auto what = own.kind == Entry::Kind::link     ? CacheRemoval::What::link
+                      : own.kind == Entry::Kind::folder ? CacheRemoval::What::folder
+                                                        : CacheRemoval::What::file;
     if (auto err = removal.remove(p, what)) {
       return fail(Error::from(err).context(fmt::format(texts::deleting, display_path(p))));
     }

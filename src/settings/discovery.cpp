@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "main/error.hpp"
+#include "platform/file.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
 
@@ -41,11 +42,16 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
       fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
       for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code entry_ec;
-        // Links and junctions are not followed: only a real folder is queued.
+        // The listing's type costs nothing, but on Windows it takes a junction or a link for a
+        // folder: a folder it names is asked again, so that only a real one is queued.
         if (it->symlink_status(entry_ec).type() != fs::file_type::directory || entry_ec) continue;
         const fs::path& child = it->path();
         if (is_skipped_folder_name(child.filename())) continue;
         if (std::find(s.fenced.begin(), s.fenced.end(), child) != s.fenced.end()) continue;
+        platform::EntryInfo own;
+        if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder) {
+          continue;
+        }
         queue.emplace_back(child, depth + 1);
       }
     }

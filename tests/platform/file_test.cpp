@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folder_link.hpp"
 #include "platform_test_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -129,6 +130,54 @@ TEST(PlatformFile, AMissingSourceIsNotATransientError) {
   ASSERT_TRUE(e);
   EXPECT_FALSE(is_transient_lock_error(e.code));
   EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+}
+
+TEST(PlatformEntry, EachKindIsTheEntryItselfAndALinkIsNeverFollowed) {
+  test::TempDir dir;
+  auto file = dir.write("target/file.bin", "12345");
+  test::FolderLink link(dir / "target", dir / "link");
+  ASSERT_TRUE(link.made()) << "this system lets the test make no folder link";
+  struct Case {
+    std::filesystem::path path;
+    EntryInfo::Kind kind;
+  };
+  const Case cases[] = {
+      {dir / "target", EntryInfo::Kind::folder},
+      {file, EntryInfo::Kind::file},
+      {link.path(), EntryInfo::Kind::link},
+      {dir / "missing", EntryInfo::Kind::missing},
+      {dir / "missing" / "below", EntryInfo::Kind::missing},
+      {file / "below", EntryInfo::Kind::missing},
+  };
+  for (const auto& c : cases) {
+    EntryInfo info;
+    FileError e = entry_info(c.path, info);
+    EXPECT_FALSE(e) << test::utf8(c.path) << ": " << e.message;
+    EXPECT_EQ(info.kind, c.kind) << test::utf8(c.path);
+  }
+  EntryInfo info;
+  ASSERT_FALSE(entry_info(file, info));
+  EXPECT_EQ(info.size, 5u);
+  // What lies behind a link is what it names, taken as it is.
+  ASSERT_FALSE(entry_info(link.path() / "file.bin", info));
+  EXPECT_EQ(info.kind, EntryInfo::Kind::file);
+}
+
+TEST(PlatformEntry, ALinkIsRemovedAndWhatItNamesIsKept) {
+  test::TempDir dir;
+  auto file = dir.write("target/file.bin", "kept");
+  test::FolderLink link(dir / "target", dir / "link");
+  ASSERT_TRUE(link.made());
+  FileError e = remove_link(link.path());
+  // Wine refuses to remove a link of the file system below it; what it names is kept all the same.
+  if (!test::under_wine()) {
+    EXPECT_FALSE(e) << e.code << ": " << e.message;
+    EntryInfo info;
+    ASSERT_FALSE(entry_info(link.path(), info));
+    EXPECT_EQ(info.kind, EntryInfo::Kind::missing);
+  }
+  EXPECT_EQ(test::read_text(file), "kept");
+  EXPECT_TRUE(remove_link(dir / "missing"));
 }
 
 }  // namespace

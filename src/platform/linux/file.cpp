@@ -98,4 +98,25 @@ FileError rename_replace(const std::filesystem::path& from, const std::filesyste
 // Linux renames over a file that is open elsewhere; only a busy target refuses for a moment.
 bool is_transient_lock_error(int code) { return code == EBUSY || code == ETXTBSY; }
 
+FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
+  out = {};
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    return from_errno(errno);
+  }
+  using Kind = EntryInfo::Kind;
+  out.kind = S_ISLNK(st.st_mode)   ? Kind::link
+             : S_ISDIR(st.st_mode) ? Kind::folder
+             : S_ISREG(st.st_mode) ? Kind::file
+                                   : Kind::other;
+  out.size = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+FileError remove_link(const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0) return from_errno(errno);
+  return {};
+}
+
 }  // namespace velmo::platform

@@ -107,4 +107,45 @@ bool is_transient_lock_error(int code) {
          code == ERROR_LOCK_VIOLATION;
 }
 
+namespace {
+
+// Only the directory listing gives a reparse point's tag without opening what it names. A tag
+// the system leaves at 0 (Wine does so for the links of the file system below it) says nothing
+// of what the point is, so it is taken for a link: entering it would be the unsafe guess.
+bool stands_for_another_name(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found{};
+  HANDLE h = FindFirstFileW(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  FindClose(h);
+  DWORD tag = found.dwReserved0;
+  return tag == 0 || IsReparseTagNameSurrogate(tag);
+}
+
+}  // namespace
+
+FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
+  out = {};
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return FileError{static_cast<int>(code), win::error_text(code)};
+  }
+  using Kind = EntryInfo::Kind;
+  out.size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && stands_for_another_name(path)) {
+    out.kind = Kind::link;
+  } else {
+    out.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::folder : Kind::file;
+  }
+  return {};
+}
+
+// A link to a folder goes with RemoveDirectoryW, which takes the link and leaves its target;
+// a link to a file goes with DeleteFileW.
+FileError remove_link(const std::filesystem::path& path) {
+  if (RemoveDirectoryW(path.c_str()) || DeleteFileW(path.c_str())) return {};
+  return last_error();
+}
+
 }  // namespace velmo::platform
