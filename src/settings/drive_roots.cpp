@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "main/windows_paths.hpp"
 #include "settings/machine.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
@@ -71,8 +72,9 @@ DriveRoots drive_roots_from_mountinfo(std::string_view text) {
 DriveRoots local_drive_roots() {
   DriveRoots out;
 #ifdef _WIN32
-  for (char letter = 'C'; letter <= 'Z'; ++letter) {
-    std::string root = std::string(1, letter) + ":\\";
+  // C: to Z:; A: and B: are never tried.
+  for (int drive = 2; drive < 26; ++drive) {
+    std::string root = windows_drive_root(drive);
     if (is_folder_at(root)) out.roots.emplace_back(root);
   }
 #else

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "main/windows_paths.hpp"
 #include "platform/environment.hpp"
 #include "settings/setting_specs.hpp"
 #include "settings/text.hpp"
@@ -14,9 +15,6 @@ namespace velmo {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool is_sep(char c) { return c == '\\' || c == '/'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_hex_colour(std::string_view v) {
   if (v.size() != 7 || v[0] != '#') return false;
@@ -69,15 +67,9 @@ std::string with_exe_name(std::string_view text) {
   return out;
 }
 
-bool is_windows_absolute_path(std::string_view p) {
-  if (p.size() >= 3 && is_letter(p[0]) && p[1] == ':' && is_sep(p[2])) return true;
-  // \\server\share, \\?\C:\x and \\.\x all start with two separators.
-  return p.size() >= 2 && is_sep(p[0]) && is_sep(p[1]);
-}
-
 bool is_absolute_path(std::string_view p) {
 #ifdef _WIN32
-  return is_windows_absolute_path(p);
+  return is_windows_absolute(p);
 #else
   return p.starts_with('/');
 #endif

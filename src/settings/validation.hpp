@@ -35,9 +35,7 @@ inline constexpr PathNotSetText PATH_NOT_SET_TEXTS[] = {
 
 std::string with_exe_name(std::string_view text);
 
-// Windows' rule: a drive letter with a root, a share, or a device or long-path form.
-bool is_windows_absolute_path(std::string_view path);
-// The rule of the system the launcher runs on.
+// The rule of the system the launcher runs on (on Windows, is_windows_absolute).
 bool is_absolute_path(std::string_view path);
 
 Status validate_config(const Config& config);

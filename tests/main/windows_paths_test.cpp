@@ -20,7 +20,7 @@ TEST(WindowsPaths, AbsoluteFormsAndTheTwoRelativeOnes) {
       {R"(\\.\x)", true},          {R"(\Games)", false},       {"C:Games", false},
       {"C:", false},               {"Games", false},           {"", false},
       {R"(\\server)", false},      {R"(\\server\)", false},    {R"(\\?\)", false},
-      {R"(1:\x)", false},
+      {R"(1:\x)", false},          {R"(tools\taverin.exe)", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_windows_absolute(c.path), c.absolute) << c.path;
 }

@@ -95,15 +95,6 @@ TEST(PathNotSet, TheFourTextsWordForWord) {
   EXPECT_EQ(refusal(validate_path("coreDir", "/x")), "Unknown path field");
 }
 
-TEST(WindowsAbsolutePath, DriveShareAndDeviceFormsOnly) {
-  for (auto p : {R"(C:\Games)", "C:/Games", R"(\\server\share\x)", R"(\\?\C:\x)", R"(\\.\x)", "c:\\"}) {
-    EXPECT_TRUE(is_windows_absolute_path(p)) << p;
-  }
-  for (auto p : {R"(\Games)", "C:Games", R"(tools\taverin.exe)", "", "C:", "1:\\x"}) {
-    EXPECT_FALSE(is_windows_absolute_path(p)) << p;
-  }
-}
-
 class PathChecks : public ::testing::Test {
  protected:
   test::TempDir dir;
