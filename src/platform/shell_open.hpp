@@ -9,7 +9,7 @@ namespace velmo::platform {
 struct OpenError {
   enum class Kind { none, no_system_folder, start_failed } kind = Kind::none;
   int code = 0;
-  std::string message;  // the system's text of a start failure
+  std::string message;  // a start failure: the system's text, then " (os error N)"
   explicit operator bool() const { return kind != Kind::none; }
 };
 

@@ -1,6 +1,6 @@
 #include "process/process_slot.hpp"
 
-#include <cstring>
+#include "platform/system_error.hpp"
 
 namespace velmo {
 
@@ -51,10 +51,10 @@ Status stop_operation(ProcessSlotCell& cell) {
     if (!slot.child) return {};
     std::optional<platform::ExitStatus> status;
     int code = 0;
-    if (!slot.child->try_wait(status, code)) return fail(Error::os(code, std::strerror(code)));
+    if (!slot.child->try_wait(status, code)) return fail(Error::os(code, platform::system_error_text(code)));
     if (status) return {};
     if (int err = slot.child->terminate(); err != 0) {
-      return fail(Error::os(err, std::strerror(err)).context(std::string(texts::stopping_core)));
+      return fail(Error::os(err, platform::system_error_text(err)).context(std::string(texts::stopping_core)));
     }
     return {};
   });

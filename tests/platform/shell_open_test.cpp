@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/system_error.hpp"
 #include "platform_test_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -69,6 +70,16 @@ TEST_F(ShellOpen, AFolderOrAMissingPathIsHandedOverAsItIs) {
 TEST_F(ShellOpen, ABrowserAddressIsTheOnlyArgument) {
   ASSERT_FALSE(open_in_browser("https://example.org/page?a=1&b=two words"));
   EXPECT_EQ(opened(), "https://example.org/page?a=1&b=two words\n");
+}
+
+TEST_F(ShellOpen, AnOpenerThatCannotStartGivesTheSystemsTextAndNumber) {
+  std::filesystem::remove(dir_ / "explorer.exe");
+  std::filesystem::remove(dir_ / "xdg-open");
+  test::ScopedEnv only_here("PATH", test::utf8(dir_.path()));
+  OpenError e = open_in_browser("https://example.org/");
+  ASSERT_EQ(e.kind, OpenError::Kind::start_failed);
+  EXPECT_NE(e.code, 0);
+  EXPECT_EQ(e.message, system_error_text(e.code) + " (os error " + std::to_string(e.code) + ")");
 }
 
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 #include "platform/shell_open.hpp"
 
+#include <string>
+
 #include "platform/environment.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/win_process.hpp"
@@ -13,7 +15,10 @@ OpenError start_explorer(const std::wstring& argument) {
   std::wstring explorer = (std::filesystem::path(win::widen(*windir)) / L"explorer.exe").native();
   std::wstring line = L"\"" + explorer + L"\" " + argument;
   OpenError e;
-  if (!win::start_detached(explorer, line, e.code, e.message)) e.kind = OpenError::Kind::start_failed;
+  if (!win::start_detached(explorer, line, e.code, e.message)) {
+    e.kind = OpenError::Kind::start_failed;
+    e.message += " (os error " + std::to_string(e.code) + ")";
+  }
   return e;
 }
 
