@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/file_helpers.hpp"
+#include "main/file_digest.hpp"
 #include "settings/game_files.hpp"
 #include "settings/validation.hpp"
 

@@ -1,11 +1,8 @@
 #include "main/file_helpers.hpp"
 
 #include <algorithm>
-#include <array>
 #include <random>
 #include <thread>
-
-#include <openssl/evp.h>
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -22,43 +19,6 @@ std::string random_suffix() {
   std::string s;
   for (int i = 0; i < 6; ++i) s += chars[pick(rng)];
   return s;
-}
-
-class Sha256 {
- public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(std::span<const std::byte> bytes) { EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()); }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_, md.data(), &len);
-    std::string out;
-    push_hex_lower(std::span<const unsigned char>(md.data(), len), out);
-    return out;
-  }
-
- private:
-  EVP_MD_CTX* ctx_;
-};
-
-ByteSource file_source(platform::File& file) {
-  return [&file](std::span<std::byte> buf) -> Result<size_t> {
-    size_t got = 0;
-    if (auto e = file.read(buf, got)) return fail(file_error(e));
-    return got;
-  };
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -140,93 +100,6 @@ void push_hex_lower(std::span<const unsigned char> bytes, std::string& out) {
 
 void push_hex_lower(std::span<const std::byte> bytes, std::string& out) {
   push_hex_lower(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), out);
-}
-
-Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
-                                                           const std::atomic<bool>& cancel) {
-  platform::File file;
-  if (auto e = platform::File::open_read(path, file)) return fail(file_error(e));
-  std::vector<std::byte> buffer(4 * 1024 * 1024);
-  Sha256 digest;
-  for (;;) {
-    if (cancel.load()) return std::optional<std::string>{};
-    size_t got = 0;
-    if (auto e = file.read(buffer, got)) return fail(file_error(e));
-    if (got == 0) break;
-    digest.update(std::span(buffer.data(), got));
-  }
-  return std::optional<std::string>(digest.hex());
-}
-
-Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit) {
-  std::vector<std::byte> buffer(256 * 1024);
-  Sha256 digest;
-  std::uint64_t total = 0;
-  // At most one byte past the limit is ever read.
-  while (total <= limit) {
-    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), limit + 1 - total);
-    auto got = source(std::span(buffer.data(), static_cast<size_t>(want)));
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    total += *got;
-    if (total > limit) break;
-    digest.update(std::span(buffer.data(), *got));
-  }
-  if (total > limit) return fail("File exceeds the download limit");
-  return digest.hex();
-}
-
-Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit) {
-  auto r = sha256_limited(file_source(file), limit);
-  file.close();
-  return r;
-}
-
-Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit) {
-  return sha256_limited(file_source(file), limit);
-}
-
-Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit) {
-  return sha256_limited(source, limit);
-}
-
-Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path& folder,
-                                        const RuntimeFileSpec& rule) {
-  auto temp = TempFile::create_in(folder);
-  if (!temp) return fail(temp.error());
-  std::uint64_t cap = rule.size ? *rule.size : rule.limit ? *rule.limit : kDefaultEntryCap;
-
-  std::vector<std::byte> buffer(256 * 1024);
-  std::uint64_t copied = 0;
-  while (copied <= cap) {
-    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), cap + 1 - copied);
-    auto got = entry(std::span(buffer.data(), static_cast<size_t>(want)));
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    if (auto e = temp->file().write_all(std::span(buffer.data(), *got))) return fail(file_error(e));
-    copied += *got;
-  }
-  if (copied > cap) return fail(fmt::format("{} exceeds the file size limit", rule.name));
-  if (rule.size && *rule.size != copied) {
-    return fail(fmt::format("Size mismatch for {}. Expected {} bytes, received {}", rule.name,
-                            *rule.size, copied));
-  }
-  if (auto e = temp->file().seek_start()) {
-    return fail(file_error(e).context(display_path(temp->path())));
-  }
-  auto digest = sha256_open_file_limited(temp->file(), cap);
-  if (!digest) return fail(digest.error());
-  if (!equal_ignoring_ascii_case(*digest, rule.sha256)) {
-    return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", rule.name,
-                            rule.sha256, *digest));
-  }
-  if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
-  return temp;
-}
-
-Result<TempFile> extract_verified_imported_entry(const ByteSource& entry, const fs::path& folder,
-                                                 const RuntimeFileSpec& rule) {
-  return extract_verified_entry(entry, folder, rule);
 }
 
 bool is_velmo_exe(const fs::path& path) {

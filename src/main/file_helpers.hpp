@@ -1,14 +1,11 @@
-// File routines every subsystem shares: atomic replacement, SHA-256 under size caps, and the
-// extraction of one verified ZIP entry. They keep no state and take no locks.
+// File routines every subsystem shares: atomic replacement, temporary files and whole-file reads.
+// They keep no state and take no locks. The digests are in main/file_digest.hpp.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +13,6 @@
 
 #include "main/error.hpp"
 #include "platform/file.hpp"
-#include "runtimes/runtime_file_spec.hpp"
 
 namespace velmo {
 
@@ -65,28 +61,6 @@ using ByteSource = std::function<Result<size_t>(std::span<std::byte>)>;
 // Appends each byte as two lower-case hexadecimal digits.
 void push_hex_lower(std::span<const std::byte> bytes, std::string& out);
 void push_hex_lower(std::span<const unsigned char> bytes, std::string& out);
-
-struct Cancelled {};
-// The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
-Result<std::optional<std::string>> sha256_file_cancellable(const std::filesystem::path& path,
-                                                           const std::atomic<bool>& cancel);
-// The digest of at most `limit` bytes from the source's current position; more is an error
-// "File exceeds the download limit".
-Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit);
-Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit);
-Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit);
-Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit);
-
-inline constexpr std::uint64_t kDefaultEntryCap = 192ull * 1024 * 1024;
-
-// Copies one archive entry into a temporary file in `folder`, checking its size cap, its exact
-// size and its pinned digest. The returned file is flushed to the disk, ready to be renamed.
-Result<TempFile> extract_verified_entry(const ByteSource& entry, const std::filesystem::path& folder,
-                                        const RuntimeFileSpec& rule);
-// The same for an archive the player imported from disk.
-Result<TempFile> extract_verified_imported_entry(const ByteSource& entry,
-                                                 const std::filesystem::path& folder,
-                                                 const RuntimeFileSpec& rule);
 
 // True only for the single component "velmo.exe", in exactly those letters.
 bool is_velmo_exe(const std::filesystem::path& path);

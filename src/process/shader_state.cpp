@@ -3,7 +3,7 @@
 #include <atomic>
 #include <system_error>
 
-#include "main/file_helpers.hpp"
+#include "main/file_digest.hpp"
 #include "process/core_command.hpp"
 #include "settings/text.hpp"
 

@@ -1,11 +1,9 @@
 #include "main/file_helpers.hpp"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cerrno>
 
-#include "main/zip_reader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -42,6 +40,14 @@ TEST(WriteFileAtomically, TargetWithoutParentIsRefused) {
   EXPECT_FALSE(write_file_atomically(fs::path(""), std::string_view("x")));
 }
 
+// A code the system gives for a target another program holds open (ERROR_SHARING_VIOLATION on
+// Windows).
+#ifdef _WIN32
+constexpr int kBusy = 32;
+#else
+constexpr int kBusy = EBUSY;
+#endif
+
 // A target held by another program for a while: the rename is retried every 100 ms.
 struct LockedFor {
   int refusals;
@@ -66,19 +72,19 @@ TEST(WriteFileAtomically, RetriesALockedTargetAndGivesUpAfterTwentyAttempts) {
   TempDir dir;
   auto target = dir.write("settings.ini", "old");
 
-  LockedFor brief{10, EBUSY};
+  LockedFor brief{10, kBusy};
   ASSERT_TRUE(write_file_atomically(target, std::string_view("new"), brief.ops()));
   EXPECT_EQ(read_text(target), "new");
   EXPECT_EQ(brief.calls, 11);
   EXPECT_EQ(brief.sleeps, 10);
 
-  LockedFor held{1000, EBUSY};
+  LockedFor held{1000, kBusy};
   auto r = write_file_atomically(target, std::string_view("newer"), held.ops());
   ASSERT_FALSE(r);
   EXPECT_EQ(held.calls, 20);
   EXPECT_EQ(held.sleeps, 19);
   EXPECT_EQ(r.error().text(), "Replacing " + target.string() + ": Device or resource busy (os error " +
-                                  std::to_string(EBUSY) + ")");
+                                  std::to_string(kBusy) + ")");
   EXPECT_EQ(read_text(target), "new");
   EXPECT_TRUE(leftovers(dir.path()).empty());
 
@@ -86,119 +92,6 @@ TEST(WriteFileAtomically, RetriesALockedTargetAndGivesUpAfterTwentyAttempts) {
   ASSERT_FALSE(write_file_atomically(target, std::string_view("x"), other.ops()));
   EXPECT_EQ(other.calls, 1);
   EXPECT_EQ(other.sleeps, 0);
-}
-
-TEST(Sha256, FilesAndLimits) {
-  TempDir dir;
-  auto abc = dir.write("abc", "abc");
-  std::atomic<bool> never{false};
-  auto d = sha256_file_cancellable(abc, never);
-  ASSERT_TRUE(d && *d);
-  EXPECT_EQ(**d, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  std::atomic<bool> cancelled{true};
-  auto c = sha256_file_cancellable(abc, cancelled);
-  ASSERT_TRUE(c);
-  EXPECT_FALSE(c->has_value());
-  EXPECT_FALSE(sha256_file_cancellable(dir / "missing", never));
-
-  for (auto [limit, ok] : {std::pair{3u, true}, std::pair{2u, false}, std::pair{100u, true}}) {
-    platform::File f;
-    ASSERT_FALSE(platform::File::open_read(abc, f));
-    auto r = sha256_file_limited(std::move(f), limit);
-    EXPECT_EQ(bool(r), ok) << limit;
-    if (!ok) {
-      EXPECT_EQ(r.error().text(), "File exceeds the download limit");
-    }
-  }
-}
-
-TEST(Sha256, LimitedReadsAtMostOneBytePastTheLimit) {
-  size_t served = 0;
-  ByteSource endless = [&](std::span<std::byte> buf) -> Result<size_t> {
-    served += buf.size();
-    return buf.size();
-  };
-  EXPECT_FALSE(sha256_zip_entry_limited(endless, 1000));
-  EXPECT_EQ(served, 1001u);
-}
-
-// A real archive with the given entries.
-fs::path make_zip(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& entries) {
-  auto path = dir / "package.zip";
-  int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  std::vector<std::string> keep;
-  keep.reserve(entries.size());
-  for (const auto& [name, body] : entries) {
-    keep.push_back(body);
-    zip_source_t* s = zip_source_buffer(z, keep.back().data(), keep.back().size(), 0);
-    zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);
-  }
-  zip_close(z);
-  return path;
-}
-
-constexpr std::string_view kTenDigest = "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882";
-
-TEST(ExtractVerifiedEntry, ChecksSizeCapAndDigest) {
-  TempDir dir;
-  auto archive = make_zip(dir, {{"bin/ten.dll", "0123456789"}, {"bin/eleven.dll", "0123456789A"},
-                                {"bin/nine.dll", "012345678"}});
-  auto zip = ZipReader::open(archive);
-  ASSERT_TRUE(zip) << zip.error().text();
-  auto out = dir / "out";
-  fs::create_directories(out);
-
-  struct Case {
-    std::string entry;
-    std::optional<std::uint64_t> size, limit;
-    std::string sha;
-    std::string error;  // empty: accepted
-  };
-  std::string upper(kTenDigest);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  const std::vector<Case> cases = {
-      {"bin/ten.dll", 10, {}, std::string(kTenDigest), ""},
-      {"bin/ten.dll", 10, {}, upper, ""},
-      {"bin/ten.dll", {}, 10, std::string(kTenDigest), ""},
-      {"bin/eleven.dll", 10, {}, std::string(kTenDigest), "x.dll exceeds the file size limit"},
-      {"bin/eleven.dll", {}, 10, std::string(kTenDigest), "x.dll exceeds the file size limit"},
-      {"bin/nine.dll", 10, {}, std::string(kTenDigest),
-       "Size mismatch for x.dll. Expected 10 bytes, received 9"},
-      {"bin/nine.dll", {}, {}, std::string(kTenDigest), "SHA-256"},
-  };
-  for (const auto& c : cases) {
-    auto entry = zip->entry(c.entry);
-    ASSERT_TRUE(entry) << entry.error().text();
-    RuntimeFileSpec rule{c.size, c.limit, "x.dll", c.entry, c.sha};
-    auto r = extract_verified_entry(*entry, out, rule);
-    if (c.error.empty()) {
-      ASSERT_TRUE(r) << c.entry << ": " << r.error().text();
-      EXPECT_EQ(read_text(r->path()), "0123456789");
-    } else if (c.error.starts_with("SHA-256")) {
-      ASSERT_FALSE(r);
-      EXPECT_TRUE(r.error().text().starts_with("SHA-256 mismatch for x.dll. Expected " + std::string(kTenDigest)))
-          << r.error().text();
-    } else {
-      ASSERT_FALSE(r);
-      EXPECT_EQ(r.error().text(), c.error);
-    }
-  }
-  // Every temporary file was deleted: the accepted ones were dropped without being persisted.
-  EXPECT_TRUE(leftovers(out).empty());
-}
-
-TEST(ExtractVerifiedEntry, AcceptedFileCanBeMovedIntoPlace) {
-  TempDir dir;
-  auto zip = ZipReader::open(make_zip(dir, {{"ten.dll", "0123456789"}}));
-  ASSERT_TRUE(zip);
-  auto entry = zip->entry("ten.dll");
-  ASSERT_TRUE(entry);
-  auto r = extract_verified_entry(*entry, dir.path(), {10, {}, "ten.dll", "ten.dll", kTenDigest});
-  ASSERT_TRUE(r);
-  ASSERT_FALSE(r->persist(dir / "ten.dll"));
-  EXPECT_EQ(read_text(dir / "ten.dll"), "0123456789");
-  EXPECT_FALSE(zip->entry("absent.dll"));
 }
 
 TEST(PathRules, VelmoExeAndDeepestFirst) {

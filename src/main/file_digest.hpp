@@ -1,0 +1,38 @@
+// SHA-256 of files and byte sources under size caps, and the extraction of one verified archive
+// entry. Apart from the other file routines because the digest comes from OpenSSL.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "main/file_helpers.hpp"
+#include "runtimes/runtime_file_spec.hpp"
+
+namespace velmo {
+
+struct Cancelled {};
+// The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
+Result<std::optional<std::string>> sha256_file_cancellable(const std::filesystem::path& path,
+                                                           const std::atomic<bool>& cancel);
+// The digest of at most `limit` bytes from the source's current position; more is an error
+// "File exceeds the download limit".
+Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit);
+Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit);
+Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit);
+Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit);
+
+inline constexpr std::uint64_t kDefaultEntryCap = 192ull * 1024 * 1024;
+
+// Copies one archive entry into a temporary file in `folder`, checking its size cap, its exact
+// size and its pinned digest. The returned file is flushed to the disk, ready to be renamed.
+Result<TempFile> extract_verified_entry(const ByteSource& entry, const std::filesystem::path& folder,
+                                        const RuntimeFileSpec& rule);
+// The same for an archive the player imported from disk.
+Result<TempFile> extract_verified_imported_entry(const ByteSource& entry,
+                                                 const std::filesystem::path& folder,
+                                                 const RuntimeFileSpec& rule);
+
+}  // namespace velmo
