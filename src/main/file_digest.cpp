@@ -1,11 +1,10 @@
 #include "main/file_digest.hpp"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <vector>
 
-#include <openssl/evp.h>
+#include "platform/sha256.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -14,24 +13,20 @@ namespace {
 
 Error file_error(const platform::FileError& e) { return Error::os(e.code, e.message); }
 
+// The digest as lower-case hexadecimal digits.
 class Sha256 {
  public:
-  Sha256() : ctx_(EVP_MD_CTX_new()) { EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr); }
-  ~Sha256() { EVP_MD_CTX_free(ctx_); }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(std::span<const std::byte> bytes) { EVP_DigestUpdate(ctx_, bytes.data(), bytes.size()); }
-  std::string hex() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-    unsigned int len = 0;
-    EVP_DigestFinal_ex(ctx_, md.data(), &len);
+  void update(std::span<const std::byte> bytes) { hasher_.update(bytes); }
+  Result<std::string> hex() {
+    auto digest = hasher_.finish();
+    if (!digest) return fail("The system could not compute a SHA-256 digest");
     std::string out;
-    push_hex_lower(std::span<const unsigned char>(md.data(), len), out);
+    push_hex_lower(std::span<const unsigned char>(*digest), out);
     return out;
   }
 
  private:
-  EVP_MD_CTX* ctx_;
+  platform::Sha256 hasher_;
 };
 
 ByteSource file_source(platform::File& file) {
@@ -66,7 +61,9 @@ Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
     if (got == 0) break;
     digest.update(std::span(buffer.data(), got));
   }
-  return std::optional<std::string>(digest.hex());
+  auto hex = digest.hex();
+  if (!hex) return fail(hex.error());
+  return std::optional<std::string>(std::move(*hex));
 }
 
 Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit) {

@@ -1,5 +1,5 @@
 // SHA-256 of files and byte sources under size caps, and the extraction of one verified archive
-// entry. Apart from the other file routines because the digest comes from OpenSSL.
+// entry.
 #pragma once
 
 #include <atomic>
