@@ -21,15 +21,21 @@ run_tests() {
   wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
     /v Debugger /t REG_SZ /d '' /f >/dev/null 2>&1 || true
 
-  local failed=0 exe rc
-  for exe in "$dir"/tests/*.exe; do
-    echo "-- $(basename "$exe")"
+  local failed=0 name exe rc
+  while read -r name <&3; do
+    exe="$dir/tests/$name"
+    echo "-- $name"
+    if [[ ! -f "$exe" ]]; then
+      echo "$name was not built" >&2
+      failed=1
+      continue
+    fi
     rc=0
-    timeout 180 wine "$exe" --gtest_brief=1 >"$wine_root/output.txt" 2>&1 || rc=$?
+    timeout 180 wine "$exe" --gtest_brief=1 </dev/null >"$wine_root/output.txt" 2>&1 || rc=$?
     # Wine's own note on the crash a test causes on purpose is no failure.
     grep -v '^wine: Unhandled page fault' "$wine_root/output.txt" || true
     ((rc == 0)) || failed=1
-  done
+  done 3<"$dir/test-programs.txt"
   return $failed
 }
 
@@ -50,7 +56,9 @@ mkdir -p "$out"
 echo "-- Cross-building into $out"
 cmake -S "$here/windows" -B "$out" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
   >"$out/configure.log" 2>&1 || { cat "$out/configure.log" >&2; exit 1; }
-grep -h "Not built for Windows" "$out/configure.log" || true
+# What is left out and why, an entry a line.
+grep -hE "not built for Windows|Not built for Windows|not run on Windows" "$out/configure.log" |
+  sed 's/^-- //; s/; /\n    /g' || true
 build_failed=0
 # Keep going past a module that fails, so that the tests that did build still run.
 if ! cmake --build "$out" -j "${JOBS:-4}" -- -k 0 >"$out/build.log" 2>&1; then

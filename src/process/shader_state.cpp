@@ -96,10 +96,12 @@ CacheEvidence blob_evidence(const fs::path& pipelines, const AdapterIds& ids) {
   return found;
 }
 
+// What both name, links followed, by its identity: on Windows the canonical form of a path
+// resolves no link or junction.
 bool same_folder(const fs::path& a, const fs::path& b) {
-  std::error_code ea, eb;
-  fs::path ca = fs::canonical(a, ea), cb = fs::canonical(b, eb);
-  if (!ea && !eb) return ca == cb;
+  std::error_code ec;
+  bool same = fs::equivalent(a, b, ec);
+  if (!ec) return same;
   return a == b;
 }
 

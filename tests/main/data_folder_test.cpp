@@ -63,6 +63,9 @@ class EnvGuard {
 };
 
 TEST(DataFolder, PerUserFolderFollowsTheXdgConfigurationFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the XDG folders are Linux's";
+#endif
   EnvGuard xdg("XDG_CONFIG_HOME"), home("HOME");
   test::TempDir dir;
   platform::set_env("HOME", (dir / "home").string());
@@ -80,6 +83,9 @@ TEST(DataFolder, PerUserFolderFollowsTheXdgConfigurationFolder) {
 }
 
 TEST(DataFolder, FixedRootIsNeverConsultedOutsideWindows) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows F:/UserData is the fixed data root";
+#endif
   // Here "F:/UserData" would be a folder named "F:" in the working folder: even when it exists
   // it must not decide where the launcher's data lives.
   test::TempDir dir;

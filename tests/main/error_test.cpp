@@ -40,6 +40,9 @@ TEST(ErrorChain, MarkersPrintTheirTextsAndAreFoundDeepInTheChain) {
 }
 
 TEST(ErrorChain, InvalidUtf8InPathsBecomesReplacementCharacters) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows path is UTF-16: no bytes of a name can be invalid UTF-8";
+#endif
   std::filesystem::path p(std::string("/games/Zer\xFF" "ath/\xC3(x"));
   EXPECT_EQ(display_path(p), "/games/Zer\xEF\xBF\xBD" "ath/\xEF\xBF\xBD(x");
   EXPECT_EQ(to_valid_utf8("caf\xC3\xA9 \xE2\x86\x92 ok"), "caf\xC3\xA9 \xE2\x86\x92 ok");

@@ -7,9 +7,15 @@
 namespace velmo {
 namespace {
 
-std::unique_ptr<platform::Child> start(const std::vector<std::string>& args, const char* program = "sleep") {
+// The platform tests' child program, built for each system: "hold" waits to be ended,
+// "streams OUT ERR N" exits with N.
+std::unique_ptr<platform::Child> start(const std::vector<std::string>& args) {
   platform::ChildSpec spec;
-  spec.program = program;
+#ifdef _WIN32
+  spec.program = std::filesystem::path(VELMO_FAKES_DIR) / "fake_platform_child.exe";
+#else
+  spec.program = std::filesystem::path(VELMO_FAKES_DIR) / "fake_platform_child";
+#endif
   spec.args = args;
   auto child = std::make_unique<platform::Child>();
   int code = 0;
@@ -38,7 +44,7 @@ TEST(ProcessSlot, RunningFromTheMarkBeforeAnyChildExists) {
 
 TEST(ProcessSlot, StopTerminatesARunningCoreWhichThenReadsExitCodeOne) {
   ProcessSlotCell cell;
-  auto child = start({"30"});
+  auto child = start({"hold"});
   platform::Child* raw = child.get();
   ASSERT_TRUE(cell.with([&](ProcessSlot& s) {
     s.kind = static_cast<std::uint8_t>(Kind::play);
@@ -55,7 +61,7 @@ TEST(ProcessSlot, StopTerminatesARunningCoreWhichThenReadsExitCodeOne) {
 
 TEST(ProcessSlot, StopAfterTheCoreEndedTerminatesNothing) {
   ProcessSlotCell cell;
-  auto child = start({"-c", "exit 3"}, "sh");
+  auto child = start({"streams", "", "", "3"});
   platform::Child* raw = child.get();
   raw->wait();
   ASSERT_TRUE(cell.with([&](ProcessSlot& s) {

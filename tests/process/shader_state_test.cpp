@@ -4,6 +4,7 @@
 
 #include "process/core_command.hpp"
 #include "main/bridge.hpp"
+#include "platform/folder_link.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo {
@@ -52,6 +53,7 @@ struct Rig {
   S state() const { return shader_prepare_state(dir / "data", config, probe()); }
 
   test::TempDir dir;
+  std::optional<test::FolderLink> link;  // after dir, so that it goes first
   Config config;
   HardwareInfo hw;
 };
@@ -192,7 +194,8 @@ TEST(ShaderPrepareState, AChangedSetupMakesItStale) {
        S::not_prepared},
       {"the same cache folder reached through a link",
        [](Rig& s) {
-         fs::create_directory_symlink(s.dir / "cache", s.dir / "link");
+         s.link.emplace(s.dir / "cache", s.dir / "link");
+         ASSERT_TRUE(s.link->made());
          s.config.paths.cacheDir = (s.dir / "link").string();
        },
        S::prepared},
@@ -210,6 +213,9 @@ TEST(ShaderPrepareState, AChangedSetupMakesItStale) {
 }
 
 TEST(ShaderPrepareState, RecordedFolderThatNoLongerExistsComparesAsText) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes \"..\" away in the text, so gone\\..\\cache is the cache folder";
+#endif
   Rig s;
   s.recipes("done 1200\n");
   s.blobs(kDriver);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/environment.hpp"
+#include "platform/folder_link.hpp"
 #include "settings/discovery.hpp"
 #include "settings_test_support.hpp"
 #include "support/temp_dir.hpp"
@@ -61,9 +62,11 @@ TEST_F(Discovery, SkippedFolderNamesInAnyLetterCase) {
 TEST_F(Discovery, LinksAreNotFollowedButALinkedRootIsTested) {
   fs::path g = game("elsewhere/zerath");
   fs::create_directories(dir / "root");
-  fs::create_directory_symlink(dir / "elsewhere", dir / "root/link");
+  test::FolderLink link(dir / "elsewhere", dir / "root/link");
+  ASSERT_TRUE(link.made());
   EXPECT_EQ(discover_game_folder(search({dir / "root"})), std::nullopt);
-  fs::create_directory_symlink(g, dir / "linked-root");
+  test::FolderLink linked_root(g, dir / "linked-root");
+  ASSERT_TRUE(linked_root.made());
   EXPECT_EQ(discover_game_folder(search({dir / "linked-root"})), dir / "linked-root");
 }
 
@@ -97,6 +100,9 @@ TEST_F(Discovery, AFolderThatOnlyHoldsTheExeIsTheLastResortOfDiscoveryAlone) {
 }
 
 TEST_F(Discovery, TheCoreIsFoundBesideTheLauncherButNeverAsTheLauncherItself) {
+#ifdef _WIN32
+  GTEST_SKIP() << "std::filesystem of MinGW makes no links to files";
+#endif
   auto exe = platform::executable_path();
   ASSERT_TRUE(exe);
   fs::create_directories(dir / "launcher");

@@ -25,8 +25,12 @@ void lay_out(const fs::path& dir, const GameFiles& entries) {
   for (const auto& e : entries) {
     fs::path p = game_file_path(dir, e.name);
     fs::create_directories(p.parent_path());
-    { std::ofstream(p, std::ios::binary); }
-    fs::resize_file(p, e.size.value_or(7));
+    // One byte written at the end: std::filesystem of MinGW resizes no file past 2 GiB.
+    std::ofstream out(p, std::ios::binary);
+    if (auto size = e.size.value_or(7); size > 0) {
+      out.seekp(static_cast<std::streamoff>(size - 1));
+      out.put('\0');
+    }
   }
 }
 

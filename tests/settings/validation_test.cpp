@@ -150,6 +150,9 @@ TEST_F(PathChecks, CacheAndDataFoldersNeedNotExistButMustNotBeFilesOrInTheSource
 }
 
 TEST_F(PathChecks, TheLauncherItselfIsRecognisedThroughLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "std::filesystem of MinGW makes no links to files";
+#endif
   auto exe = platform::executable_path();
   ASSERT_TRUE(exe);
   fs::create_symlink(*exe, dir / "taverin.exe");

@@ -15,7 +15,11 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  // A relative "a/b" names the path the system would give for it: with its own separators, so
+  // that a path the code under test builds from the parts compares equal on Windows too.
+  std::filesystem::path operator/(std::string_view name) const {
+    return path_ / std::filesystem::path(name).make_preferred();
+  }
   // Writes a file (creating its folders) and returns its path.
   std::filesystem::path write(std::string_view relative, std::string_view content) const;
 
