@@ -45,6 +45,9 @@ TEST(RegQuery, StandInStoreShowsWhatWasWritten) {
 }
 
 TEST(RunHiddenCapture, ReturnsStandardOutputOrNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "sh prints the bytes that are not UTF-8; a Windows child's arguments are UTF-16";
+#endif
   auto out = run_hidden_capture("sh", {"-c", "printf 'caf\\303\\251 \\377'; echo err >&2; exit 4"});
   ASSERT_TRUE(out);
   EXPECT_EQ(*out, "caf\xC3\xA9 \xEF\xBF\xBD");
@@ -52,6 +55,9 @@ TEST(RunHiddenCapture, ReturnsStandardOutputOrNothing) {
 }
 
 TEST(OpenLink, OpensKnownNamesOnlyThroughTheDesktopOpener) {
+#ifdef _WIN32
+  GTEST_SKIP() << "xdg-open is Linux's; Windows opens links through Explorer";
+#endif
   test::TempDir dir;
   test::install_fake("fake_opener", dir.path(), "xdg-open");
   test::PathPrepend path(dir.path());

@@ -294,6 +294,9 @@ TEST(TakeChars, CountsCodePointsNotBytes) {
 
 // A Linux child ends by a code or by a signal; the diagnosis reasons about the Windows codes.
 TEST(ExitDiagnosisOfRealChildren, SignalsReadAsTheWindowsCrashCodes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "signals are Linux's; the fake core is a Linux build";
+#endif
   struct Crash {
     const char* how;
     std::uint32_t code;
@@ -323,6 +326,9 @@ TEST(ExitDiagnosisOfRealChildren, SignalsReadAsTheWindowsCrashCodes) {
 }
 
 TEST(ExitDiagnosisOfRealChildren, ACoreTheLauncherEndedReadsAsExitCodeOne) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the fake core is a Linux build";
+#endif
   test::FakeCore core;
   core.script({{"calls", {{{"steps", {{{"hang", true}}}}}}}});
   platform::ChildSpec spec;

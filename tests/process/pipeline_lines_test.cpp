@@ -153,7 +153,7 @@ TEST(PipelineLineStep, FullPrecompileRecordsTheListAndTheSetup) {
             "    \"exeSha256\": \"" + std::string(64, 'f') + "\",\n"
             "    \"gpu\": \"RTX 4070\",\n"
             "    \"driver\": \"572.16\",\n"
-            "    \"cacheDir\": \"" + (s.dir / "cache").string() + "\"\n"
+            "    \"cacheDir\": " + nlohmann::json((s.dir / "cache").string()).dump() + "\n"
             "  }\n"
             "}");
   EXPECT_EQ(s.recording.second->payloads(kLauncherStatsEvent).back()["ready"], 1200);
@@ -242,6 +242,9 @@ TEST(PipelineLineStep, ProfileKeepsNoStatisticsAndSeesNoNotes) {
 }
 
 TEST(PipelineLineStep, ALineSplitAcrossTwoReadsIsOneLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the fake core is a Linux build";
+#endif
   test::FakeCore core;
   core.script(nlohmann::json::parse(R"({"calls": [{"steps": [
       {"rawOut": "1200 pipelines known, 0 made before (on this driver), "},

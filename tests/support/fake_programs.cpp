@@ -1,11 +1,15 @@
 #include "support/fake_programs.hpp"
 
-#include <cstdlib>
+#include "platform/environment.hpp"
 
 namespace velmo::test {
 
 std::filesystem::path fake_program(std::string_view name) {
+#ifdef _WIN32
+  return std::filesystem::path(VELMO_FAKES_DIR) / (std::string(name) + ".exe");
+#else
   return std::filesystem::path(VELMO_FAKES_DIR) / name;
+#endif
 }
 
 std::filesystem::path install_fake(std::string_view name, const std::filesystem::path& folder,
@@ -19,19 +23,26 @@ std::filesystem::path install_fake(std::string_view name, const std::filesystem:
 }
 
 PathPrepend::PathPrepend(const std::filesystem::path& folder) {
-  if (const char* old = std::getenv("PATH")) {
-    old_ = old;
+#ifdef _WIN32
+  constexpr char separator = ';';
+#else
+  constexpr char separator = ':';
+#endif
+  if (auto old = platform::get_env("PATH")) {
+    old_ = *old;
     had_ = true;
   }
-  std::string value = folder.string() + (had_ ? ":" + old_ : std::string());
-  ::setenv("PATH", value.c_str(), 1);
+  auto u8 = folder.u8string();
+  std::string value(u8.begin(), u8.end());
+  if (had_) value += separator + old_;
+  platform::set_env("PATH", value);
 }
 
 PathPrepend::~PathPrepend() {
   if (had_) {
-    ::setenv("PATH", old_.c_str(), 1);
+    platform::set_env("PATH", old_);
   } else {
-    ::unsetenv("PATH");
+    platform::unset_env("PATH");
   }
 }
 
