@@ -1,8 +1,6 @@
 #include "platform/hardware.hpp"
 
-#include <windows.h>
-#include <dxgi1_6.h>
-
+#include "platform/windows/dxgi_adapters.hpp"
 #include "platform/windows/text.hpp"
 
 namespace velmo::platform {
@@ -54,25 +52,35 @@ std::optional<GpuAdapter> describe(IDXGIAdapter1* adapter) {
 
 }  // namespace
 
-std::vector<GpuAdapter> graphics_adapters() {
+namespace win {
+
+std::vector<GpuAdapter> adapters_from(const EnumAdapter& enumerate) {
   std::vector<GpuAdapter> adapters;
-  ComPtr<IDXGIFactory1> factory;
-  if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.out_void()))) return adapters;
-  ComPtr<IDXGIFactory6> factory6;
-  if (FAILED(factory->QueryInterface(__uuidof(IDXGIFactory6), factory6.out_void()))) {
-    factory6.reset();
-  }
   // The first index the system refuses ends the list.
   for (UINT i = 0;; ++i) {
     ComPtr<IDXGIAdapter1> adapter;
-    HRESULT hr = factory6 ? factory6->EnumAdapterByGpuPreference(
-                                i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE, __uuidof(IDXGIAdapter1),
-                                adapter.out_void())
-                          : factory->EnumAdapters1(i, adapter.out());
+    HRESULT hr = enumerate(i, adapter.out());
     if (FAILED(hr) || !adapter) break;
     if (auto a = describe(adapter.get())) adapters.push_back(std::move(*a));
   }
   return adapters;
+}
+
+}  // namespace win
+
+std::vector<GpuAdapter> graphics_adapters() {
+  ComPtr<IDXGIFactory1> factory;
+  if (FAILED(CreateDXGIFactory1(__uuidof(IDXGIFactory1), factory.out_void()))) return {};
+  ComPtr<IDXGIFactory6> factory6;
+  if (FAILED(factory->QueryInterface(__uuidof(IDXGIFactory6), factory6.out_void()))) {
+    factory6.reset();
+  }
+  return win::adapters_from([&](UINT i, IDXGIAdapter1** out) {
+    return factory6 ? factory6->EnumAdapterByGpuPreference(i, DXGI_GPU_PREFERENCE_HIGH_PERFORMANCE,
+                                                           __uuidof(IDXGIAdapter1),
+                                                           reinterpret_cast<void**>(out))
+                    : factory->EnumAdapters1(i, out);
+  });
 }
 
 std::optional<OsVersion> os_version() {
