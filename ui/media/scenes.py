@@ -190,7 +190,7 @@ def causeway():
     piers = []
     for i in range(46):
         t = (i / 46) ** 1.9
-        x = -200 + (px + 200) * (1 - t) if False else px - (px + 200) * (1 - t)
+        x = px - (px + 200) * (1 - t)
         y0 = py + ((H - 120) - py) * (1 - t)
         piers.append(f'<rect x="{x:.1f}" y="{y0:.1f}" width="{max(1.2, 14 * (1 - t)):.1f}" height="{max(2, 90 * (1 - t)):.1f}" fill="#07060c"/>')
     out.append("".join(piers))
