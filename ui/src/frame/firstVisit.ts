@@ -1,12 +1,9 @@
+import { readStored, writeStored } from '../lib/storage';
+
 export const SETUP_SEEN_KEY = 'velmo.setupSeen';
 
-// True exactly once per browser profile: the first time PC Setup should open by itself.
+// True exactly once per browser profile: the first time PC Setup should open by itself. A
+// storage that cannot keep the mark never takes it, so the page does not open on every start.
 export function takeFirstVisit(): boolean {
-  try {
-    if (globalThis.localStorage.getItem(SETUP_SEEN_KEY) === '1') return false;
-    globalThis.localStorage.setItem(SETUP_SEEN_KEY, '1');
-    return true;
-  } catch {
-    return false;
-  }
+  return readStored(SETUP_SEEN_KEY) !== '1' && writeStored(SETUP_SEEN_KEY, '1');
 }

@@ -8,10 +8,15 @@ export function readStored(key: string): string | null {
   }
 }
 
-export function writeStored(key: string, value: string): void {
+// True when the value was stored.
+export function writeStored(key: string, value: string): boolean {
   try {
-    globalThis.localStorage?.setItem(key, value);
+    const storage = globalThis.localStorage;
+    if (!storage) return false;
+    storage.setItem(key, value);
+    return true;
   } catch {
     // storage full or disabled: the value lasts until the launcher closes
+    return false;
   }
 }
