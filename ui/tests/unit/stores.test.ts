@@ -2,6 +2,7 @@ import { expect, test } from 'vitest';
 import { ValueStore } from '../../src/stores/value.svelte';
 import { launchCacheDir, parseLaunchOptions } from '../../src/settings/launchOptions';
 import { takeFirstVisit } from '../../src/frame/firstVisit';
+import { durationMs, shouldReplayClick } from '../../src/stores/viewTransition';
 import { installStorage } from './fakes';
 
 function deferred<T>() {
@@ -69,8 +70,7 @@ test('the first visit is taken once; a refusing storage never takes it', () => {
 
 test.each([
   ['480ms', 480], ['.48s', 480], ['2s', 2000], [' 90ms ', 90], ['480', null], ['', null], ['fast', null], [undefined, null],
-])('the duration token %j is %s ms', async (written, ms) => {
-  const { durationMs } = await import('../../src/stores/viewTransition');
+])('the duration token %j is %s ms', (written, ms) => {
   expect(durationMs(written)).toBe(ms);
 });
 
@@ -83,7 +83,6 @@ test.each([
   [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 300, travel: 760, enterAt: 400 }, false],
   [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 400, travel: 760, enterAt: 400 }, true],
   [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 9999, travel: 760, enterAt: null }, false],
-])('replaying a click with %o: %s', async (input, allowed) => {
-  const { shouldReplayClick } = await import('../../src/stores/viewTransition');
+])('replaying a click with %o: %s', (input, allowed) => {
   expect(shouldReplayClick(input)).toBe(allowed);
 });
