@@ -1,6 +1,7 @@
 #include "main/file_digest.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,23 @@ ByteSource file_source(platform::File& file) {
   };
 }
 
+// Hands the source's bytes to `sink` until the source ends or more than `cap` bytes came; at
+// most one byte past the cap is ever read. The count read, or the first error of either side.
+Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
+                                   const std::function<Status(std::span<const std::byte>)>& sink) {
+  std::vector<std::byte> buffer(256 * 1024);
+  std::uint64_t total = 0;
+  while (total <= cap) {
+    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), cap + 1 - total);
+    auto got = source(std::span(buffer.data(), static_cast<size_t>(want)));
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    if (auto s = sink(std::span(buffer.data(), *got)); !s) return fail(s.error());
+    total += *got;
+  }
+  return total;
+}
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -67,20 +85,13 @@ Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
 }
 
 Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit) {
-  std::vector<std::byte> buffer(256 * 1024);
   Sha256 digest;
-  std::uint64_t total = 0;
-  // At most one byte past the limit is ever read.
-  while (total <= limit) {
-    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), limit + 1 - total);
-    auto got = source(std::span(buffer.data(), static_cast<size_t>(want)));
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    total += *got;
-    if (total > limit) break;
-    digest.update(std::span(buffer.data(), *got));
-  }
-  if (total > limit) return fail("File exceeds the download limit");
+  auto total = copy_at_most(source, limit, [&](std::span<const std::byte> bytes) -> Status {
+    digest.update(bytes);
+    return {};
+  });
+  if (!total) return fail(total.error());
+  if (*total > limit) return fail("File exceeds the download limit");
   return digest.hex();
 }
 
@@ -104,16 +115,12 @@ Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path&
   if (!temp) return fail(temp.error());
   std::uint64_t cap = rule.size ? *rule.size : rule.limit ? *rule.limit : kDefaultEntryCap;
 
-  std::vector<std::byte> buffer(256 * 1024);
-  std::uint64_t copied = 0;
-  while (copied <= cap) {
-    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), cap + 1 - copied);
-    auto got = entry(std::span(buffer.data(), static_cast<size_t>(want)));
-    if (!got) return fail(got.error());
-    if (*got == 0) break;
-    if (auto e = temp->file().write_all(std::span(buffer.data(), *got))) return fail(file_error(e));
-    copied += *got;
-  }
+  auto total = copy_at_most(entry, cap, [&](std::span<const std::byte> bytes) -> Status {
+    if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
+    return {};
+  });
+  if (!total) return fail(total.error());
+  std::uint64_t copied = *total;
   if (copied > cap) return fail(fmt::format("{} exceeds the file size limit", rule.name));
   if (rule.size && *rule.size != copied) {
     return fail(fmt::format("Size mismatch for {}. Expected {} bytes, received {}", rule.name,
