@@ -13,7 +13,6 @@
 
 namespace velmo {
 
-struct Cancelled {};
 // The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
 Result<std::optional<std::string>> sha256_file_cancellable(const std::filesystem::path& path,
                                                            const std::atomic<bool>& cancel);
