@@ -1,8 +1,9 @@
 #include "main/asset_server.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
+
+#include "settings/text.hpp"
 
 namespace velmo {
 namespace {
@@ -88,10 +89,7 @@ AssetResponse serve_asset(const AppContext& ctx, std::string_view path) {
 
 bool is_app_page(std::string_view uri) {
   constexpr std::string_view origin = "velmo://app";
-  if (uri.size() < origin.size()) return false;
-  for (size_t i = 0; i < origin.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(uri[i])) != origin[i]) return false;
-  }
+  if (!settings::equals_ignore_ascii_case(uri.substr(0, origin.size()), origin)) return false;
   // The origin must end here: "velmo://app.example/" or "velmo://app@host/" are other hosts.
   return uri.size() == origin.size() || uri[origin.size()] == '/';
 }

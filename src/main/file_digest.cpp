@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sha256.hpp"
+#include "settings/text.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -53,15 +54,6 @@ Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
     total += *got;
   }
   return total;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -131,7 +123,7 @@ Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path&
   }
   auto digest = sha256_open_file_limited(temp->file(), cap);
   if (!digest) return fail(digest.error());
-  if (!equal_ignoring_ascii_case(*digest, rule.sha256)) {
+  if (!settings::equals_ignore_ascii_case(*digest, rule.sha256)) {
     return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", rule.name,
                             rule.sha256, *digest));
   }

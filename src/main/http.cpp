@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include "main/http_transfer.hpp"
+#include "settings/text.hpp"
 
 namespace velmo {
 
@@ -343,10 +344,9 @@ Result<std::size_t> Transfer::read(std::span<std::byte> out) {
 // The value of a header line "Name: value" when its name is `name` (lower case), else nothing.
 std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
   auto colon = line.find(':');
-  if (colon != name.size()) return std::nullopt;
-  for (std::size_t i = 0; i < colon; ++i) {
-    char c = line[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i]) return std::nullopt;
+  if (colon == std::string_view::npos ||
+      !settings::equals_ignore_ascii_case(line.substr(0, colon), name)) {
+    return std::nullopt;
   }
   std::string_view value = line.substr(colon + 1);
   auto first = value.find_first_not_of(" \t");

@@ -4,19 +4,13 @@
 
 #include <fmt/format.h>
 
+#include "settings/text.hpp"
+
 namespace velmo {
 
 namespace {
 
 constexpr std::string_view kHttps = "https://";
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  std::ranges::transform(out, out.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return out;
-}
 
 // Cuts a text at its first "?" or "#", so that a query or fragment never counts.
 std::string_view before_query(std::string_view s) { return s.substr(0, s.find_first_of("?#")); }
@@ -24,7 +18,7 @@ std::string_view before_query(std::string_view s) { return s.substr(0, s.find_fi
 }  // namespace
 
 bool is_safe_url_path(std::string_view path) {
-  std::string lower = ascii_lower(path);
+  std::string lower = settings::ascii_lower(path);
   if (lower.find("..") != std::string::npos) return false;
   if (path.find('\\') != std::string_view::npos) return false;
   for (std::string_view escape : {"%2e", "%2f", "%5c"}) {
