@@ -1,12 +1,14 @@
 #include "main/app_context.hpp"
 
+#include "main/data_folder.hpp"
+
 namespace velmo {
 
 AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
   AppContext ctx;
   ctx.product_name = "Velmo";
-  ctx.version = "2.1.4";
-  ctx.identifier = "app.velmo.launcher";
+  ctx.version = VELMO_VERSION;
+  ctx.identifier = kAppIdentifier;
   ctx.package_name = "taverin-launcher";
   ctx.windows.push_back(WindowDef{
       .label = "main",
