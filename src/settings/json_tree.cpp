@@ -7,6 +7,24 @@
 namespace velmo::settings {
 namespace {
 
+// A whole number as both readers take it, with its text as the messages quote it.
+JsonNode integer_node(std::int64_t v) {
+  JsonNode n;
+  n.type = v < 0 ? JsonNode::Type::negative : JsonNode::Type::whole;
+  n.negative = v;
+  n.whole = v < 0 ? 0 : static_cast<std::uint64_t>(v);
+  n.text = std::to_string(v);
+  return n;
+}
+
+JsonNode unsigned_node(std::uint64_t v) {
+  JsonNode n;
+  n.type = JsonNode::Type::whole;
+  n.whole = v;
+  n.text = std::to_string(v);
+  return n;
+}
+
 // Walks the text for the parser and remembers how far it has read, so that every value can be
 // given the position where reading stood when it was taken.
 struct CountingIterator {
@@ -48,21 +66,11 @@ class TreeBuilder {
     return add(std::move(n));
   }
   bool number_integer(json::number_integer_t v) {
-    JsonNode n;
-    n.type = v < 0 ? JsonNode::Type::negative : JsonNode::Type::whole;
-    n.negative = v;
-    n.whole = v < 0 ? 0 : static_cast<std::uint64_t>(v);
-    n.text = std::to_string(v);
+    JsonNode n = integer_node(v);
     if (v == 0) n.type = JsonNode::Type::negative;  // only "-0" arrives here
     return add(std::move(n));
   }
-  bool number_unsigned(json::number_unsigned_t v) {
-    JsonNode n;
-    n.type = JsonNode::Type::whole;
-    n.whole = v;
-    n.text = std::to_string(v);
-    return add(std::move(n));
-  }
+  bool number_unsigned(json::number_unsigned_t v) { return add(unsigned_node(v)); }
   bool number_float(json::number_float_t v, const json::string_t& written) {
     JsonNode n;
     n.type = JsonNode::Type::fraction;
@@ -181,18 +189,11 @@ JsonNode node_from(const J& v) {
       n.type = JsonNode::Type::boolean;
       n.flag = v.template get<bool>();
       break;
-    case J::value_t::number_integer: {
-      auto i = v.template get<std::int64_t>();
-      n.type = i < 0 ? JsonNode::Type::negative : JsonNode::Type::whole;
-      n.negative = i;
-      n.whole = i < 0 ? 0 : static_cast<std::uint64_t>(i);
-      n.text = std::to_string(i);
+    case J::value_t::number_integer:
+      n = integer_node(v.template get<std::int64_t>());
       break;
-    }
     case J::value_t::number_unsigned:
-      n.type = JsonNode::Type::whole;
-      n.whole = v.template get<std::uint64_t>();
-      n.text = std::to_string(n.whole);
+      n = unsigned_node(v.template get<std::uint64_t>());
       break;
     case J::value_t::number_float:
       n.type = JsonNode::Type::fraction;
