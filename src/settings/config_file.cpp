@@ -1,5 +1,6 @@
 #include "settings/config_file.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "main/hardware_probe.hpp"
@@ -43,11 +44,9 @@ bool normalise(Config& c, const GameDirSearch& s) {
     c.launch.hdr = "off";
     changed = true;
   }
-  if (c.launch.subrenderWorkers < 5) {
-    c.launch.subrenderWorkers = 5;
-    changed = true;
-  } else if (c.launch.subrenderWorkers > 8) {
-    c.launch.subrenderWorkers = 8;
+  if (auto workers = std::clamp(c.launch.subrenderWorkers, kMinSubrenderWorkers, kMaxSubrenderWorkers);
+      workers != c.launch.subrenderWorkers) {
+    c.launch.subrenderWorkers = workers;
     changed = true;
   }
   if (c.paths.gameDir.empty()) {

@@ -99,8 +99,9 @@ Status validate_config(const Config& c) {
     return fail("Choose a display mode");
   }
   if (!one_of(l.hdr, std::array<std::string_view, 2>{"off", "on"})) return fail("Choose an HDR mode");
-  if (l.subrenderWorkers < 5 || l.subrenderWorkers > 8) {
-    return fail("Subrender workers must be between 5 and 8");
+  if (l.subrenderWorkers < kMinSubrenderWorkers || l.subrenderWorkers > kMaxSubrenderWorkers) {
+    return fail(fmt::format("Subrender workers must be between {} and {}", kMinSubrenderWorkers,
+                            kMaxSubrenderWorkers));
   }
   for (auto [value, name] : {std::pair{l.streamBudget, "Stream budget"},
                              std::pair{l.cardBudget, "Card budget"}}) {

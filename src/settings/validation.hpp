@@ -2,6 +2,7 @@
 // first problem as one sentence for the player.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,10 @@ inline constexpr std::string_view kTitleFolder = "7952987A";
 inline constexpr std::string_view kSourceTreeMarker = ".taverin-root";
 // The languages a configuration may choose; the empty text means none chosen.
 inline constexpr std::string_view kLanguages[] = {"en", "fr", "es", "pt", "de", "ru"};
+// The subrender workers a configuration may ask for; a stored count outside is corrected on
+// loading and refused on saving.
+inline constexpr std::uint8_t kMinSubrenderWorkers = 5;
+inline constexpr std::uint8_t kMaxSubrenderWorkers = 8;
 
 struct PathNotSetText {
   std::string_view key;
