@@ -18,9 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const GameFiles kEntries = {{"data.rpf", 4, std::nullopt},
-                            {"game_scarlett_master.exe", 3, std::nullopt}};
-
 std::string pretty(const Config& c) { return *config_text_pretty(c) + "\n"; }
 
 class ConfigFile : public ::testing::Test {
@@ -30,14 +27,12 @@ class ConfigFile : public ::testing::Test {
   fs::path file() const { return config_path(dir.path()); }
 
   void SetUp() override {
-    fm.entries = &kEntries;
+    fm.entries = &test::kQuickEntries;
     fm.working = dir / "work";
     fm.exe = dir / "apps/velmo/velmo.exe";
   }
   fs::path game(std::string_view rel, bool complete = true) {
-    dir.write(std::string(rel) + "/game_scarlett_master.exe", "exe");
-    if (complete) dir.write(std::string(rel) + "/data.rpf", "data");
-    return dir / rel;
+    return test::lay_game(dir, rel, complete);
   }
   Result<Config> load() { return load_config(dir.path(), fm.machine()); }
 };

@@ -14,23 +14,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const GameFiles kEntries = {{"data.rpf", 4, std::nullopt},
-                            {"game_scarlett_master.exe", 3, std::nullopt}};
-
 class Discovery : public ::testing::Test {
  protected:
   test::TempDir dir;
 
   fs::path game(std::string_view rel, bool complete = true) {
-    dir.write(std::string(rel) + "/game_scarlett_master.exe", "exe");
-    if (complete) dir.write(std::string(rel) + "/data.rpf", "data");
-    return dir / rel;
+    return test::lay_game(dir, rel, complete);
   }
   GameDirSearch search(std::vector<fs::path> roots, std::vector<fs::path> candidates = {}) {
     GameDirSearch s;
     s.roots = std::move(roots);
     s.candidates = std::move(candidates);
-    s.entries = &kEntries;
+    s.entries = &test::kQuickEntries;
     return s;
   }
 };
@@ -134,7 +129,7 @@ TEST_F(Discovery, TheSearchIsBuiltFromTheMachine) {
   fm.drives.roots = {dir / "d1"};
   fm.drives.fenced = {dir / "d1/proc"};
   fm.env = {{"TAVERIN_GAME_DIR", ""}, {"TAVERIN_SKIP_FILE_CHECK", "0"}};
-  fm.entries = &kEntries;
+  fm.entries = &test::kQuickEntries;
   GameDirSearch s = game_search(fm.machine());
   EXPECT_EQ(s.candidates, (std::vector<fs::path>{dir / "work", dir / "apps/velmo", dir / "apps"}));
   std::vector<fs::path> roots;
@@ -148,7 +143,7 @@ TEST_F(Discovery, TheSearchIsBuiltFromTheMachine) {
   EXPECT_EQ(s.roots, roots);
   EXPECT_FALSE(s.env_game_dir);
   EXPECT_FALSE(s.skip_check);
-  EXPECT_EQ(s.entries, &kEntries);
+  EXPECT_EQ(s.entries, &test::kQuickEntries);
 
   fm.env = {{"TAVERIN_GAME_DIR", "/games/z"}, {"TAVERIN_SKIP_FILE_CHECK", "1"}};
   s = game_search(fm.machine());

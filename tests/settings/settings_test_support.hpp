@@ -1,14 +1,29 @@
-// A machine for the configuration tests: no environment, no drives, folders the test chooses.
+// A machine for the configuration tests: no environment, no drives, folders the test chooses;
+// and a small package whose game folders the tests lay out themselves.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "settings/machine.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmo::test {
+
+// The sizes are those of the files lay_game writes.
+inline const GameFiles kQuickEntries = {{"data.rpf", 4, std::nullopt},
+                                        {"game_scarlett_master.exe", 3, std::nullopt}};
+
+// A game folder of kQuickEntries at `rel`; an incomplete one holds only the executable.
+inline std::filesystem::path lay_game(const TempDir& dir, std::string_view rel,
+                                      bool complete = true) {
+  dir.write(std::string(rel) + "/game_scarlett_master.exe", "exe");
+  if (complete) dir.write(std::string(rel) + "/data.rpf", "data");
+  return dir / rel;
+}
 
 struct FakeMachine {
   std::map<std::string, std::string> env;
