@@ -154,6 +154,68 @@ std::optional<pipeline::ReadyCount> parse_ready(sv t) {
   return r;
 }
 
+// The parsers below read a line already trimmed of its white space.
+
+std::optional<PipelineLine> pipeline_line_of(sv t) {
+  if (t.starts_with(kFirstStart)) return pipeline::FirstStart{};
+  // A line with this beginning is this form or nothing.
+  if (t.starts_with(kNothingToMake)) {
+    if (auto n = parse_nothing_to_make(t)) return *n;
+    return std::nullopt;
+  }
+  if (auto c = parse_counts(t)) return *c;
+  if (auto k = parse_kept(t)) return *k;
+  if (auto m = parse_made(t)) return *m;
+  if (auto r = parse_ready(t)) return *r;
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> to_make_of(sv t) {
+  size_t a = t.find(kKnown);
+  if (a == sv::npos || !decimal_digits(t.substr(0, a))) return std::nullopt;
+  sv rest = t.substr(a + kKnown.size());
+  size_t p = rest.find("; ");
+  if (p == sv::npos) return std::nullopt;
+  rest = rest.substr(p + 2);
+  size_t q = rest.find(" to make");
+  if (q == sv::npos || !rest.substr(q + sv(" to make").size()).starts_with(',')) {
+    return std::nullopt;
+  }
+  return decimal_digits(rest.substr(0, q));
+}
+
+std::optional<std::uint64_t> made_in_of(sv t) {
+  size_t m = t.find(kMadeIn);
+  if (m == sv::npos) return std::nullopt;
+  sv before = t.substr(0, m);
+  size_t space = before.rfind(' ');
+  auto made = decimal_digits(space == sv::npos ? before : before.substr(space + 1));
+  sv rest = t.substr(m + kMadeIn.size());
+  size_t s = rest.find(" s");
+  if (!made || s == sv::npos || !decimal_digits(rest.substr(0, s))) return std::nullopt;
+  return made;
+}
+
+std::optional<PrecompileEnd> precompile_end_of(sv t) {
+  if (!t.starts_with(kPrecompileSp)) return std::nullopt;
+  sv rest = t.substr(kPrecompileSp.size());
+  if (rest.starts_with("failed twice on this PC")) return PrecompileEnd::failed_twice;
+  if (rest.starts_with("failed (")) return PrecompileEnd::failed;
+  if (rest.starts_with("was stopped")) return PrecompileEnd::stopped;
+  if (rest.starts_with("could not be set up (") || rest.starts_with("could not be started (")) {
+    return PrecompileEnd::not_set_up;
+  }
+  return std::nullopt;
+}
+
+// What one line is, each form read once.
+struct LineForms {
+  std::optional<std::uint64_t> to_make;
+  std::optional<std::uint64_t> made_in;
+  std::optional<PrecompileEnd> end;
+  std::optional<PipelineLine> parsed;
+};
+
 // The count of pipelines that ended their process, written just before that phrase; 0 if none.
 std::uint64_t ended_their_process(sv t) {
   size_t e = t.find(kEnded);
@@ -168,19 +230,20 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
-LineOutcome line_outcome(sv line, sv trimmed, PipelineState& state, PipelineTracker& tracker) {
+LineOutcome line_outcome(sv line, sv trimmed, const LineForms& forms, PipelineState& state,
+                         PipelineTracker& tracker) {
   if (state.pipeline_notes_seen) {
     if (line.find(kListMade) != sv::npos) return LineOutcome::made;
-    auto end = classify_precompile_end(line);
-    if (end == PrecompileEnd::failed || end == PrecompileEnd::stopped) return LineOutcome::failed;
+    if (forms.end == PrecompileEnd::failed || forms.end == PrecompileEnd::stopped) {
+      return LineOutcome::failed;
+    }
     return LineOutcome::none;
   }
-  auto to_make = parse_to_make(line);
-  if (to_make) tracker.to_make = *to_make;
-  if (line.find(kListMade) != sv::npos || to_make == 0u) return LineOutcome::made;
-  if (auto made = parse_made_in(line)) {
+  if (forms.to_make) tracker.to_make = *forms.to_make;
+  if (line.find(kListMade) != sv::npos || forms.to_make == 0u) return LineOutcome::made;
+  if (forms.made_in) {
     if (!tracker.to_make) return LineOutcome::failed;
-    return saturating_add(*made, ended_their_process(trimmed)) >= *tracker.to_make
+    return saturating_add(*forms.made_in, ended_their_process(trimmed)) >= *tracker.to_make
                ? LineOutcome::made
                : LineOutcome::failed;
   }
@@ -205,12 +268,12 @@ void apply_pending(const Stats& from, Stats& to) {
 }
 
 // Steps 1 to 4 of the statistics' update for one line; true when they must be saved.
-bool update_statistics(sv line, sv trimmed, LineOutcome outcome,
-                       const std::optional<PipelineLine>& parsed, SessionStats& session,
-                       std::uint64_t now) {
+bool update_statistics(sv trimmed, LineOutcome outcome, const LineForms& forms,
+                       SessionStats& session, std::uint64_t now) {
   if (!session.stats) return false;
   Stats& stats = *session.stats;
   PipelineTracker& tr = session.tracker;
+  const std::optional<PipelineLine>& parsed = forms.parsed;
   bool save = false;
 
   if (session.fingerprint && (outcome == LineOutcome::made ||
@@ -225,8 +288,7 @@ bool update_statistics(sv line, sv trimmed, LineOutcome outcome,
     if (!tr.pending_stats && !tr.pending_closed) tr.pending_stats = Stats{};
   } else if (trimmed.starts_with(kMadeBefore) || trimmed.starts_with(kAnotherFirstStart)) {
     tr.pending_stats.reset();
-  } else if (auto end = classify_precompile_end(line);
-             end == PrecompileEnd::failed_twice || end == PrecompileEnd::not_set_up) {
+  } else if (forms.end == PrecompileEnd::failed_twice || forms.end == PrecompileEnd::not_set_up) {
     tr.pending_stats.reset();
   }
 
@@ -298,59 +360,19 @@ std::optional<std::pair<std::string_view, std::string_view>> split_to_make(std::
 }
 
 std::optional<PipelineLine> parse_pipeline_line(std::string_view line) {
-  sv t = settings::trim_unicode(line);
-  if (t.starts_with(kFirstStart)) return pipeline::FirstStart{};
-  // A line with this beginning is this form or nothing.
-  if (t.starts_with(kNothingToMake)) {
-    if (auto n = parse_nothing_to_make(t)) return *n;
-    return std::nullopt;
-  }
-  if (auto c = parse_counts(t)) return *c;
-  if (auto k = parse_kept(t)) return *k;
-  if (auto m = parse_made(t)) return *m;
-  if (auto r = parse_ready(t)) return *r;
-  return std::nullopt;
+  return pipeline_line_of(settings::trim_unicode(line));
 }
 
 std::optional<std::uint64_t> parse_to_make(std::string_view line) {
-  sv t = settings::trim_unicode(line);
-  size_t a = t.find(kKnown);
-  if (a == sv::npos || !decimal_digits(t.substr(0, a))) return std::nullopt;
-  sv rest = t.substr(a + kKnown.size());
-  size_t p = rest.find("; ");
-  if (p == sv::npos) return std::nullopt;
-  rest = rest.substr(p + 2);
-  size_t q = rest.find(" to make");
-  if (q == sv::npos || !rest.substr(q + sv(" to make").size()).starts_with(',')) {
-    return std::nullopt;
-  }
-  return decimal_digits(rest.substr(0, q));
+  return to_make_of(settings::trim_unicode(line));
 }
 
 std::optional<std::uint64_t> parse_made_in(std::string_view line) {
-  sv t = settings::trim_unicode(line);
-  size_t m = t.find(kMadeIn);
-  if (m == sv::npos) return std::nullopt;
-  sv before = t.substr(0, m);
-  size_t space = before.rfind(' ');
-  auto made = decimal_digits(space == sv::npos ? before : before.substr(space + 1));
-  sv rest = t.substr(m + kMadeIn.size());
-  size_t s = rest.find(" s");
-  if (!made || s == sv::npos || !decimal_digits(rest.substr(0, s))) return std::nullopt;
-  return made;
+  return made_in_of(settings::trim_unicode(line));
 }
 
 std::optional<PrecompileEnd> classify_precompile_end(std::string_view line) {
-  sv t = settings::trim_unicode(line);
-  if (!t.starts_with(kPrecompileSp)) return std::nullopt;
-  sv rest = t.substr(kPrecompileSp.size());
-  if (rest.starts_with("failed twice on this PC")) return PrecompileEnd::failed_twice;
-  if (rest.starts_with("failed (")) return PrecompileEnd::failed;
-  if (rest.starts_with("was stopped")) return PrecompileEnd::stopped;
-  if (rest.starts_with("could not be set up (") || rest.starts_with("could not be started (")) {
-    return PrecompileEnd::not_set_up;
-  }
-  return std::nullopt;
+  return precompile_end_of(settings::trim_unicode(line));
 }
 
 LineStep pipeline_line_step(std::string_view line, PipelineState& state, SessionStats& stats,
@@ -359,13 +381,16 @@ LineStep pipeline_line_step(std::string_view line, PipelineState& state, Session
   const bool is_note = starts_with_any(trimmed, kNotePrefixes);
   if (status.kind != Kind::profile && is_note) state.pipeline_notes_seen = true;
 
-  const LineOutcome outcome = line_outcome(line, trimmed, state, stats.tracker);
-  const auto parsed = parse_pipeline_line(line);
+  const LineForms forms{.to_make = to_make_of(trimmed),
+                        .made_in = made_in_of(trimmed),
+                        .end = precompile_end_of(trimmed),
+                        .parsed = pipeline_line_of(trimmed)};
+  const LineOutcome outcome = line_outcome(line, trimmed, forms, state, stats.tracker);
   const std::uint64_t now = stats.stats ? clock.unix_seconds() : 0;
   LineStep step;
-  step.save = update_statistics(line, trimmed, outcome, parsed, stats, now);
+  step.save = update_statistics(trimmed, outcome, forms, stats, now);
 
-  const auto to_make = parse_to_make(line);
+  const auto& to_make = forms.to_make;
   if (!state.outcome_reached) {
     if (starts_with_any(trimmed, kPhaseOpeners) || (to_make && *to_make != 0)) {
       state.precompile_running = true;
@@ -377,9 +402,7 @@ LineStep pipeline_line_step(std::string_view line, PipelineState& state, Session
     }
   }
 
-  if (trimmed.starts_with(kPrecompileSp)) {
-    if (auto end = classify_precompile_end(line)) state.precompile_end = end;
-  }
+  if (forms.end) state.precompile_end = forms.end;
 
   if (outcome != LineOutcome::none) {
     status.done.reset();
@@ -391,8 +414,8 @@ LineStep pipeline_line_step(std::string_view line, PipelineState& state, Session
     status.done = 0;
     status.total = *to_make;
     step.message = "@pipelines 0";
-  } else if (auto made = parse_made_in(line)) {
-    if (status.total) status.done = std::min(*made, *status.total);
+  } else if (forms.made_in) {
+    if (status.total) status.done = std::min(*forms.made_in, *status.total);
     step.message = "@pipelines 0";
   }
   return step;
