@@ -1,7 +1,6 @@
 #include "process/core_subcommands.hpp"
 
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -9,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/system_error.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
 
@@ -135,7 +135,7 @@ SubcommandResult run_core_subcommand(const CoreCommand& command, const Subcomman
     std::optional<platform::ExitStatus> status;
     if (!child.try_wait(status, code)) {
       end_child(child);
-      return Error::os(code, std::strerror(code));
+      return Error::os(code, platform::system_error_text(code));
     }
     if (status) {
       // A grandchild holding a pipe open cannot keep the answer past the deadline.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +10,7 @@
 
 #include "main/windows_helpers.hpp"
 #include "platform/environment.hpp"
+#include "platform/system_error.hpp"
 #include "process/output_lines.hpp"
 #include "settings/text.hpp"
 #include "settings/validation.hpp"
@@ -493,7 +493,7 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
         if (!p.child) return std::optional<platform::ExitStatus>(platform::ExitStatus{1, true, {}});
         std::optional<platform::ExitStatus> status;
         int code = 0;
-        if (!p.child->try_wait(status, code)) return fail(Error::os(code, std::strerror(code)));
+        if (!p.child->try_wait(status, code)) return fail(Error::os(code, platform::system_error_text(code)));
         return status;
       });
       if (!polled || !*polled) {
