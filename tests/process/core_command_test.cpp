@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "platform/environment.hpp"
 #include "process/fake_core_fixture.hpp"
+#include "process/scoped_env.hpp"
 #include "settings/settings_ini.hpp"
 
 namespace velmo {
@@ -42,20 +42,6 @@ struct Rig {
   Config config;
 };
 
-// Sets variables in the launcher's own environment for one test.
-class EnvScope {
- public:
-  explicit EnvScope(Env vars) : vars_(std::move(vars)) {
-    for (const auto& [k, v] : vars_) platform::set_env(k, v);
-  }
-  ~EnvScope() {
-    for (const auto& [k, v] : vars_) platform::unset_env(k);
-  }
-
- private:
-  Env vars_;
-};
-
 Env taverin_vars(const nlohmann::json& env) {
   Env out;
   for (const auto& [k, v] : env.items()) {
@@ -71,11 +57,9 @@ TEST(CoreCommand, EachKindReachesTheCoreWithItsOwnEnvironment) {
   rig.config.launch.skipIntro = true;
   const std::string game = rig.game.string(), cache = rig.config.paths.cacheDir,
                     data = rig.config.paths.dataDir, core = rig.core.folder().string();
-  EnvScope inherited({{"taverin_log", "trace"},
-                      {"TAVERIN_GAME_DIR", "/somewhere/else"},
-                      {"TAVERIN_", "bare"},
-                      {"TAVERINX", "kept"},
-                      {"VELMO_CORE_TEST", "kept"}});
+  // The launcher's own environment for this test.
+  test::ScopedEnv lower("taverin_log", "trace"), game_dir("TAVERIN_GAME_DIR", "/somewhere/else"),
+      bare("TAVERIN_", "bare"), near("TAVERINX", "kept"), other("VELMO_CORE_TEST", "kept");
 
   struct Case {
     Kind kind;
@@ -356,15 +340,13 @@ TEST(MarkMfgMenuShown, KeepsEveryOtherLineAndWritesCrLf) {
 }
 
 TEST(CoreAppdataFile, FollowsTheLocalDataFolder) {
-  auto old_xdg = platform::get_env("XDG_DATA_HOME");
-  auto old_home = platform::get_env("HOME");
-  platform::set_env("XDG_DATA_HOME", "/data/local");
-  EXPECT_EQ(core_appdata_file("nv-profile-set.txt"), fs::path("/data/local/Taverin/nv-profile-set.txt"));
-  platform::unset_env("XDG_DATA_HOME");
-  platform::unset_env("HOME");
+  {
+    test::ScopedEnv xdg("XDG_DATA_HOME", "/data/local");
+    EXPECT_EQ(core_appdata_file("nv-profile-set.txt"),
+              fs::path("/data/local/Taverin/nv-profile-set.txt"));
+  }
+  test::ScopedEnv no_xdg("XDG_DATA_HOME", std::nullopt), no_home("HOME", std::nullopt);
   EXPECT_EQ(core_appdata_file("nv-heap-declined.txt"), std::nullopt);
-  if (old_xdg) platform::set_env("XDG_DATA_HOME", *old_xdg);
-  if (old_home) platform::set_env("HOME", *old_home);
 }
 
 }  // namespace
