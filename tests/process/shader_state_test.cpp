@@ -61,9 +61,7 @@ struct Rig {
 TEST(ShaderPrepareState, FingerprintReadsTheCoreAndTheProbe) {
   Rig s;
   auto f = s.fingerprint();
-  // SHA-256 of "core build 1".
-  ASSERT_TRUE(f.exe_sha256);
-  EXPECT_EQ(f.exe_sha256->size(), 64u);
+  EXPECT_EQ(f.exe_sha256, "c15286b38014b9db88209a5e7d0a08100f3b75039e142020bf7cf1e4aa7080ae");
   EXPECT_EQ(f.adapter_ids, (AdapterIds{0x10de, 0x2786, kDriver}));
   EXPECT_EQ(f.cache_dir, s.dir / "cache");
   EXPECT_EQ(blob_folder_prefix_with_driver(*f.adapter_ids), "blobs-10de-2786-00200000000f1c30-");
