@@ -308,7 +308,7 @@ struct Shell::Impl {
     auto* self = static_cast<Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, self->ctx.product_name.c_str());
-    webkit_application_info_set_version(info, 2, 1, 4);
+    webkit_application_info_set_version(info, VELMO_VERSION_PARTS);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&Impl::on_automation_view), self);
