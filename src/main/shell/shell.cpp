@@ -368,9 +368,14 @@ struct Shell::Impl {
 
   // ---- The shell's own operations
 
-  void shell_operation(const std::string& name, const Json& args, const ReplyPtr& pending) {
+  // No flags before the window is realised.
+  GdkWindowState window_state() const {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    return gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+  }
+
+  void shell_operation(const std::string& name, const Json& args, const ReplyPtr& pending) {
+    GdkWindowState state = window_state();
     if (name == "window.minimize") {
       gtk_window_iconify(window);
       pending->send(Json(nullptr));
@@ -543,8 +548,7 @@ struct Shell::Impl {
   // Where the frameless window can be resized: not while it fills the screen.
   std::optional<ResizeEdge> edge_at(double x, double y) {
     if (!gtk_window_get_resizable(window)) return std::nullopt;
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    GdkWindowState state = window_state();
     if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) return std::nullopt;
     return resize_edge_at(x, y, gtk_widget_get_allocated_width(GTK_WIDGET(view)),
                           gtk_widget_get_allocated_height(GTK_WIDGET(view)));
@@ -626,8 +630,7 @@ struct Shell::Impl {
   void send_window_state() {
     WindowState now;
     gtk_window_get_size(window, &now.width, &now.height);
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-    GdkWindowState state = gdk ? gdk_window_get_state(gdk) : GdkWindowState{};
+    GdkWindowState state = window_state();
     now.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     now.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     if (now == last_state) return;
