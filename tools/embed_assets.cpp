@@ -58,8 +58,6 @@ void append_literal(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-void append_quoted(std::string& out, std::string_view text) { append_literal(out, text); }
-
 // 'sha256-' and the standard Base64 of the bytes' SHA-256: a script-src hash source.
 std::string hash_source(std::string_view bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -131,11 +129,11 @@ int main(int argc, char** argv) {
     append_literal(out, bytes);
     out += ";\n\n";
     rows += "    {";
-    append_quoted(rows, key);
+    append_literal(rows, key);
     rows += ", {asset_" + std::to_string(i) + ", " + std::to_string(bytes.size()) + "}, ";
-    append_quoted(rows, type);
+    append_literal(rows, type);
     rows += ", ";
-    append_quoted(rows, hash);
+    append_literal(rows, hash);
     rows += "},\n";
   }
   if (fs::exists(dist / kHashList, ec)) {
