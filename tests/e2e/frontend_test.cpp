@@ -143,21 +143,10 @@ TEST_F(FrontEnd, TheEndOfAShaderProfileRunReachesThePageAsANotice) {
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   start(Json::object());
   wait_for_frame();
-  // The press comes after this script has answered; on a busy machine the window may still be
-  // gone before the driver hears back.
-  try {
-    driver().execute("setTimeout(() => document.querySelector('.wc button.x').click(), 50);");
-  } catch (const WebDriverError&) {
-  }
-  auto gone = Launcher::poll([&]() -> std::optional<Json> {
-    try {
-      driver().title();
-      return std::nullopt;
-    } catch (const WebDriverError&) {
-      return true;
-    }
-  });
-  EXPECT_TRUE(gone.has_value()) << "the window is still open";
+  // The press comes after this script has answered.
+  EXPECT_TRUE(launcher_->closes_by(
+      "setTimeout(() => document.querySelector('.wc button.x').click(), 50);"))
+      << "the window is still open";
 }
 
 TEST_F(FrontEnd, ThePolicyThePageReceivedNamesTheHashOfTheScriptItLoads) {

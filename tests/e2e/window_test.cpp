@@ -346,21 +346,8 @@ TEST_F(LauncherPointer, MessageBoxesAndPickersAnswerThePage) {
 TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {
   const auto home = launcher().home();
   driver().execute("localStorage.setItem('velmo.language', 'fr');");
-  try {
-    driver().execute("window.velmoShell.window.close();");
-  } catch (const WebDriverError&) {
-    // The window may be gone before the driver hears back.
-  }
   // The window closes and the launcher ends by itself; the session goes with it.
-  auto gone = Launcher::poll([&]() -> std::optional<Json> {
-    try {
-      driver().title();
-      return std::nullopt;
-    } catch (const WebDriverError&) {
-      return Json(true);
-    }
-  });
-  ASSERT_TRUE(gone.has_value()) << "the window did not close";
+  ASSERT_TRUE(launcher().closes_by("window.velmoShell.window.close();")) << "the window did not close";
 
   Launcher again = Launcher::start_in(home);
   EXPECT_EQ(again.driver().execute("return localStorage.getItem('velmo.language');"), "fr");

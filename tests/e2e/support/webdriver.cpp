@@ -312,6 +312,22 @@ void Launcher::wait_for_page() {
   if (!ready) throw std::runtime_error("the launcher's page never offered window.velmoShell");
 }
 
+bool Launcher::closes_by(const std::string& script) {
+  try {
+    driver_->execute(script);
+  } catch (const WebDriverError&) {
+    // The window may be gone before the driver hears back.
+  }
+  return poll([&]() -> std::optional<Json> {
+    try {
+      driver_->title();
+      return std::nullopt;
+    } catch (const WebDriverError&) {
+      return Json(true);
+    }
+  }).has_value();
+}
+
 Json Launcher::invoke(const std::string& name, const Json& args) {
   return driver_->execute_async(
       "const done = arguments[arguments.length - 1];"

@@ -109,6 +109,9 @@ class Launcher {
   Json invoke(const std::string& name, const Json& args = Json::object());
   // Waits until the page has the shell's bridge, or throws.
   void wait_for_page();
+  // Runs `script`, which closes the window, and waits until the driver no longer reaches it
+  // (the launcher has ended and its session with it); false while the window stays open.
+  bool closes_by(const std::string& script);
 
   // Polls `probe` until it gives a value or the deadline passes (for outside processes and the
   // window's own event loop, which no test clock can drive).
