@@ -271,10 +271,9 @@ std::optional<int> parent_pid(int pid) {
 std::filesystem::path launcher_binary() { return VELMO_LAUNCHER_BINARY; }
 
 Launcher Launcher::start() {
-  char pattern[] = "/tmp/velmo-e2e-XXXXXX";
-  if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("no temporary folder");
-  Launcher l = start_in(pattern);
-  l.owns_home_ = true;
+  auto home = std::make_unique<test::TempDir>();
+  Launcher l = start_in(home->path());
+  l.own_home_ = std::move(home);
   return l;
 }
 
@@ -292,11 +291,8 @@ Launcher Launcher::start_in(const std::filesystem::path& home) {
 Launcher::Launcher(Launcher&&) noexcept = default;
 
 Launcher::~Launcher() {
-  driver_.reset();
-  if (owns_home_) {
-    std::error_code ec;
-    std::filesystem::remove_all(home_, ec);
-  }
+  driver_.reset();  // the launcher ends before its home folder goes
+  own_home_.reset();
 }
 
 void Launcher::wait_for_page() {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace velmo::e2e {
 
@@ -122,7 +123,7 @@ class Launcher {
  private:
   Launcher() = default;
   std::filesystem::path home_;
-  bool owns_home_ = false;
+  std::unique_ptr<test::TempDir> own_home_;  // only for start()
   std::unique_ptr<WebDriver> driver_;
 };
 
