@@ -148,11 +148,6 @@ Reply& Reply::header(std::string name, std::string value) {
   return *this;
 }
 
-Reply& Reply::then(std::string bytes, milliseconds delay) {
-  body.push_back({.bytes = std::move(bytes), .delay = delay});
-  return *this;
-}
-
 std::uint64_t Reply::body_size() const {
   std::uint64_t n = 0;
   for (const auto& p : body) n += p.generated ? p.generated : p.bytes.size();
@@ -274,12 +269,8 @@ HttpTestSeam TlsServer::seam() const {
 }
 
 void TlsServer::on(std::string target, Reply reply) {
-  on(std::move(target), [reply = std::move(reply)](const Request&) { return reply; });
-}
-
-void TlsServer::on(std::string target, std::function<Reply(const Request&)> handler) {
   std::lock_guard lock(mutex_);
-  routes_[std::move(target)] = std::move(handler);
+  routes_[std::move(target)] = std::move(reply);
 }
 
 std::size_t TlsServer::request_count() const {
@@ -380,15 +371,11 @@ void TlsServer::serve(Connection& c) {
 Reply TlsServer::reply_for(const Request& request) {
   std::string host = request.header("Host");
   host = host.substr(0, host.find(':'));
-  std::function<Reply(const Request&)> handler;
-  {
-    std::lock_guard lock(mutex_);
-    auto it = routes_.find(host + request.target);
-    if (it == routes_.end()) it = routes_.find(request.target);
-    if (it != routes_.end()) handler = it->second;
-  }
-  if (!handler) return Reply::text("not scripted", 404);
-  return handler(request);
+  std::lock_guard lock(mutex_);
+  auto it = routes_.find(host + request.target);
+  if (it == routes_.end()) it = routes_.find(request.target);
+  if (it == routes_.end()) return Reply::text("not scripted", 404);
+  return it->second;
 }
 
 bool TlsServer::pause(Connection& c, std::optional<milliseconds> length) {

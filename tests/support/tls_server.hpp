@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -67,7 +66,6 @@ struct Reply {
   static Reply paced(std::string part, int count, milliseconds gap);
 
   Reply& header(std::string name, std::string value);
-  Reply& then(std::string bytes, milliseconds delay = milliseconds(0));
   std::uint64_t body_size() const;
 };
 
@@ -105,7 +103,6 @@ class TlsServer {
   // `target` is a path with its query ("/a?b"), answered for any host, or a host and a path
   // ("github.com/a"), answered for that host only (which wins). Unscripted targets get 404.
   void on(std::string target, Reply reply);
-  void on(std::string target, std::function<Reply(const Request&)> handler);
 
   std::size_t request_count() const;
   std::vector<Request> requests() const;
@@ -139,7 +136,7 @@ class TlsServer {
   bool stopping_ = false;
   std::list<Connection> connections_;
   std::size_t open_connections_ = 0;
-  std::map<std::string, std::function<Reply(const Request&)>> routes_;
+  std::map<std::string, Reply> routes_;
   std::vector<Request> requests_;
   std::size_t client_closes_ = 0;
 };
