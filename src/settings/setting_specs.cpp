@@ -12,13 +12,21 @@ namespace {
 
 using Choices = std::vector<SettingChoice>;
 
+// A decimal number and nothing else; "+0.25" is 0.25.
+std::optional<double> parse_number(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  double v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
 // The numeric meaning of a decimal choice text: "+0.25" is 0.25, "50%" is 0.5.
 double number_of(std::string_view text) {
   bool percent = text.ends_with('%');
   if (percent) text.remove_suffix(1);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  double v = 0;
-  std::from_chars(text.data(), text.data() + text.size(), v);
+  double v = parse_number(text).value_or(0);
   return percent ? v / 100.0 : v;
 }
 
@@ -582,15 +590,6 @@ std::optional<std::string_view> default_detail(const SettingKind& kind) {
     case 21: return "auto";
     default: return "off";
   }
-}
-
-std::optional<double> parse_number(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
 }
 
 }  // namespace
