@@ -121,7 +121,9 @@ TEST_F(DownloadToFile, TheCapHoldsWhetherTheLengthIsAnnouncedOrNot) {
     if (c.passes) continue;
     EXPECT_EQ(file.error().text(), "mod.zip exceeds the download size limit");
     // An announced excess is refused before any of the body is taken.
-    if (c.framing == F::length) EXPECT_TRUE(reports.empty());
+    if (c.framing == F::length) {
+      EXPECT_TRUE(reports.empty());
+    }
   }
   // The 64 MiB body was abandoned, not read to its end.
   EXPECT_TRUE(server.wait_for_client_closes(1, 5s));

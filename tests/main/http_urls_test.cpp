@@ -78,7 +78,7 @@ TEST(IsGithubReleaseUrl, AcceptsOnlyTheRepositorysReleaseAddresses) {
 
 TEST(IsMirrorArchiveUrl, AcceptsPrefixTagAndArchiveName) {
   EXPECT_TRUE(is_mirror_archive_url(kMirrorPrefix + "v2.1.5/velmo-win64.zip"));
-  for (const std::string& rest : {
+  for (const char* rest : {
            "/velmo-win64.zip",
            "../velmo-win64.zip",
            "v2.1.5/velmo-win64.zip?x=1",
