@@ -3,15 +3,14 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/environment.hpp"
 #include "platform/process.hpp"
+#include "process/scoped_env.hpp"
 
 namespace velmo::test {
 
@@ -95,31 +94,5 @@ inline Finished run_fake(std::vector<std::string> args) {
   spec.args = std::move(args);
   return run_child(std::move(spec));
 }
-
-// Sets (or removes) a variable of this process for one test and restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value)
-      : name_(std::move(name)), old_(platform::get_env(name_)) {
-    if (value) {
-      platform::set_env(name_, *value);
-    } else {
-      platform::unset_env(name_);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      platform::set_env(name_, *old_);
-    } else {
-      platform::unset_env(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
 
 }  // namespace velmo::test

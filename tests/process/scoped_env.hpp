@@ -1,27 +1,29 @@
-// One environment variable set (or removed) for the lifetime of this object.
+// One environment variable set (or removed) for the lifetime of this object, in the process's
+// own environment, which the children it starts inherit.
 #pragma once
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/environment.hpp"
 
 namespace velmo::test {
 
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  ScopedEnv(std::string name, std::optional<std::string> value)
+      : name_(std::move(name)), old_(platform::get_env(name_)) {
     if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
+      platform::set_env(name_, *value);
     } else {
-      ::unsetenv(name_.c_str());
+      platform::unset_env(name_);
     }
   }
   ~ScopedEnv() {
     if (old_) {
-      ::setenv(name_.c_str(), old_->c_str(), 1);
+      platform::set_env(name_, *old_);
     } else {
-      ::unsetenv(name_.c_str());
+      platform::unset_env(name_);
     }
   }
   ScopedEnv(const ScopedEnv&) = delete;
