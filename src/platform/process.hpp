@@ -105,6 +105,9 @@ class Child {
 // Called once at start; starting a child calls it too.
 void ignore_broken_pipes();
 
+// Starts a child and waits for its end; nothing when it could not start.
+std::optional<ExitStatus> run_to_end(const ChildSpec& spec);
+
 // Runs a program to its end and returns its standard output, or nothing when it could not start.
 std::optional<std::string> run_capture(const std::filesystem::path& program,
                                        const std::vector<std::string>& args);

@@ -3,6 +3,14 @@
 
 namespace velmo::platform {
 
+std::optional<ExitStatus> run_to_end(const ChildSpec& spec) {
+  Child child;
+  int code = 0;
+  std::string text;
+  if (!Child::spawn(spec, child, code, text)) return std::nullopt;
+  return child.wait();
+}
+
 std::optional<std::string> run_capture(const std::filesystem::path& program,
                                        const std::vector<std::string>& args) {
   ChildSpec spec;

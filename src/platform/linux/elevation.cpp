@@ -46,13 +46,10 @@ ElevatedOutcome run_elevated(const ElevatedRequest& request) {
   }
   spec.args.insert(spec.args.end(), request.args.begin(), request.args.end());
   spec.capture_output = false;
-  Child child;
-  int code = 0;
-  std::string text;
-  if (!Child::spawn(spec, child, code, text)) return {};
-  ExitStatus status = child.wait();
-  if (status.code == kPkexecDismissed || status.code == kPkexecNotAuthorized) return {};
-  return {true, status.code};
+  auto status = run_to_end(spec);
+  if (!status) return {};
+  if (status->code == kPkexecDismissed || status->code == kPkexecNotAuthorized) return {};
+  return {true, status->code};
 }
 
 }  // namespace velmo::platform

@@ -18,13 +18,9 @@ ElevatedOutcome run_elevated(const ElevatedRequest& request) {
   spec.args = {"-NoProfile", "-NonInteractive", "-WindowStyle", "Hidden",
                "-Command", request.powershell_script};
   spec.capture_output = false;
-  Child child;
-  int code = 0;
-  std::string text;
-  if (!Child::spawn(spec, child, code, text)) return {};
-  ExitStatus status = child.wait();
-  if (status.code == kDeclined) return {false, status.code};
-  return {true, status.code};
+  auto status = run_to_end(spec);
+  if (!status) return {};
+  return {status->code != kDeclined, status->code};
 }
 
 }  // namespace velmo::platform

@@ -17,11 +17,8 @@ bool registry_set(const std::string& key, const std::string& value, const std::s
   spec.program = "reg.exe";
   spec.args = {"add", key, "/v", value, "/t", type, "/d", data, "/f"};
   spec.capture_output = false;
-  Child child;
-  int code = 0;
-  std::string text;
-  if (!Child::spawn(spec, child, code, text)) return false;
-  return child.wait().code == 0;
+  auto status = run_to_end(spec);
+  return status && status->code == 0;
 }
 
 }  // namespace velmo::platform
