@@ -1,7 +1,11 @@
 // Written once over the facility's interface, for every system.
 #include "platform/process.hpp"
 
+#include "platform/system_error.hpp"
+
 namespace velmo::platform {
+
+std::string PipeReader::last_error_text() const { return os_error_text(last_error_code()); }
 
 std::optional<ExitStatus> run_to_end(const ChildSpec& spec) {
   Child child;

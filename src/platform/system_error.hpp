@@ -8,4 +8,7 @@ namespace velmo::platform {
 
 std::string system_error_text(int code);
 
+// The same words followed by " (os error N)", the form the launcher's error reports take.
+std::string os_error_text(int code);
+
 }  // namespace velmo::platform

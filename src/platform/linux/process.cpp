@@ -91,10 +91,6 @@ std::ptrdiff_t PipeReader::read(std::span<std::byte> buffer) {
   }
 }
 int PipeReader::last_error_code() const { return impl_ ? impl_->last_error : EBADF; }
-std::string PipeReader::last_error_text() const {
-  int code = last_error_code();
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
 void PipeReader::close() { impl_.reset(); }
 
 PipeWriter::PipeWriter() = default;

@@ -1,9 +1,9 @@
 #include "platform/shell_open.hpp"
 
-#include <cstring>
 #include <thread>
 
 #include "platform/process.hpp"
+#include "platform/system_error.hpp"
 
 namespace velmo::platform {
 namespace {
@@ -19,7 +19,7 @@ OpenError start_opener(const std::string& target) {
   int code = 0;
   std::string text;
   if (!Child::spawn(spec, child, code, text)) {
-    return OpenError{OpenError::Kind::start_failed, code, text + " (os error " + std::to_string(code) + ")"};
+    return OpenError{OpenError::Kind::start_failed, code, os_error_text(code)};
   }
   // Not waited for: the opener ends by itself; reap it on a thread of its own.
   std::thread([c = std::move(child)]() mutable { c.wait(); }).detach();

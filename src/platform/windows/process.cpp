@@ -187,10 +187,6 @@ void ignore_broken_pipes() {}
 int PipeReader::last_error_code() const {
   return impl_ ? static_cast<int>(impl_->last_error) : ERROR_INVALID_HANDLE;
 }
-std::string PipeReader::last_error_text() const {
-  int code = last_error_code();
-  return win::error_text(static_cast<unsigned long>(code)) + " (os error " + std::to_string(code) + ")";
-}
 
 PipeWriter::PipeWriter() = default;
 PipeWriter::~PipeWriter() = default;
@@ -363,8 +359,7 @@ int Child::terminate() {
 
 namespace win {
 
-bool start_detached(const std::wstring& application, const std::wstring& command_line,
-                    int& error_code, std::string& error_message) {
+int start_detached(const std::wstring& application, const std::wstring& command_line) {
   Handle in = open_null(false), out = open_null(true);
   StartRequest req;
   req.application = application.c_str();
@@ -373,15 +368,10 @@ bool start_detached(const std::wstring& application, const std::wstring& command
   req.std_out = out.get();
   req.std_err = out.get();
   PROCESS_INFORMATION pi{};
-  if (!in || !out || !create_process(req, pi)) {
-    DWORD code = GetLastError();
-    error_code = static_cast<int>(code);
-    error_message = error_text(code);
-    return false;
-  }
+  if (!in || !out || !create_process(req, pi)) return static_cast<int>(GetLastError());
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return true;
+  return 0;
 }
 
 }  // namespace win

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/environment.hpp"
+#include "platform/system_error.hpp"
 #include "platform/windows/text.hpp"
 #include "platform/windows/win_process.hpp"
 
@@ -14,12 +15,9 @@ OpenError start_explorer(const std::wstring& argument) {
   if (!windir || windir->empty()) return OpenError{OpenError::Kind::no_system_folder, 0, {}};
   std::wstring explorer = (std::filesystem::path(win::widen(*windir)) / L"explorer.exe").native();
   std::wstring line = L"\"" + explorer + L"\" " + argument;
-  OpenError e;
-  if (!win::start_detached(explorer, line, e.code, e.message)) {
-    e.kind = OpenError::Kind::start_failed;
-    e.message += " (os error " + std::to_string(e.code) + ")";
-  }
-  return e;
+  int code = win::start_detached(explorer, line);
+  if (code != 0) return OpenError{OpenError::Kind::start_failed, code, os_error_text(code)};
+  return {};
 }
 
 }  // namespace
