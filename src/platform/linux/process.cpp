@@ -50,6 +50,15 @@ uint32_t code_for_signal(int sig) {
   }
 }
 
+// Both ends close with the Fds that hold them. False with errno set.
+bool make_pipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+  read_end = Fd(fds[0]);
+  write_end = Fd(fds[1]);
+  return true;
+}
+
 std::vector<std::string> environment_with(const std::vector<EnvChange>& changes) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.emplace_back(*e);
@@ -151,24 +160,13 @@ bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::strin
     return false;
   };
 
-  int out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1}, in_pipe[2] = {-1, -1};
+  // A pipe made before a later one fails is closed with its Fds.
+  Fd out_r, out_w, err_r, err_w, in_r, in_w;
   if (spec.capture_output) {
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0) return fail(errno);
-    if (!spec.discard_stderr && ::pipe2(err_pipe, O_CLOEXEC) != 0) {
-      int e = errno;
-      ::close(out_pipe[0]);
-      ::close(out_pipe[1]);
-      return fail(e);
-    }
+    if (!make_pipe(out_r, out_w)) return fail(errno);
+    if (!spec.discard_stderr && !make_pipe(err_r, err_w)) return fail(errno);
   }
-  if (spec.pipe_stdin && ::pipe2(in_pipe, O_CLOEXEC) != 0) {
-    int e = errno;
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      if (fd >= 0) ::close(fd);
-    return fail(e);
-  }
-  Fd out_r(out_pipe[0]), out_w(out_pipe[1]), err_r(err_pipe[0]), err_w(err_pipe[1]);
-  Fd in_r(in_pipe[0]), in_w(in_pipe[1]);
+  if (spec.pipe_stdin && !make_pipe(in_r, in_w)) return fail(errno);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
