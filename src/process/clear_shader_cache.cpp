@@ -84,24 +84,31 @@ std::uint64_t bytes_of(const fs::path& p, const Entry& own) {
 
 bool entry_exists(const fs::path& p) { return own_entry(p).kind != Entry::Kind::missing; }
 
+std::error_code remove_folder_tree(const fs::path& folder);
+
+// One entry as it is by itself: a link goes as an entry of its own, so what it names is never
+// entered, and a folder goes with everything in it.
+std::error_code remove_entry(const fs::path& p, Entry::Kind kind) {
+  std::error_code ec;
+  if (kind == Entry::Kind::link) {
+    if (auto e = platform::remove_link(p)) ec = {e.code, std::system_category()};
+  } else if (kind == Entry::Kind::folder) {
+    ec = remove_folder_tree(p);
+  } else if (kind != Entry::Kind::missing) {
+    fs::remove(p, ec);
+  }
+  return ec;
+}
+
 // Everything in the folder goes, the links inside as entries of their own: the standard
 // library's removal takes a junction for a folder on Windows and would empty what it names.
 std::error_code remove_folder_tree(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    const fs::path child = it->path();
     Entry own;
-    if (auto e = platform::entry_info(child, own)) return {e.code, std::system_category()};
-    std::error_code child_ec;
-    if (own.kind == Entry::Kind::link) {
-      if (auto e = platform::remove_link(child)) child_ec = {e.code, std::system_category()};
-    } else if (own.kind == Entry::Kind::folder) {
-      child_ec = remove_folder_tree(child);
-    } else if (own.kind != Entry::Kind::missing) {
-      fs::remove(child, child_ec);
-    }
-    if (child_ec) return child_ec;
+    if (auto e = platform::entry_info(it->path(), own)) return {e.code, std::system_category()};
+    if (auto child_ec = remove_entry(it->path(), own.kind)) return child_ec;
   }
   if (ec) return ec;
   fs::remove(folder, ec);
@@ -152,20 +159,9 @@ bool is_drive_letter_prefix(std::string_view root_name) {
 
 CacheRemoval CacheRemoval::real() {
   return {[](const fs::path& p, What what) {
-    std::error_code ec;
-    switch (what) {
-      case What::link:
-        // Removed as an entry of its own, so the folder it points to is never entered.
-        if (auto e = platform::remove_link(p)) ec = {e.code, std::system_category()};
-        break;
-      case What::file:
-        fs::remove(p, ec);
-        break;
-      case What::folder:
-        ec = remove_folder_tree(p);
-        break;
-    }
-    return ec;
+    return remove_entry(p, what == What::link     ? Entry::Kind::link
+                           : what == What::folder ? Entry::Kind::folder
+                                                  : Entry::Kind::file);
   }};
 }
 
