@@ -1,5 +1,6 @@
 import type { Component } from 'svelte';
 import EmptyPage from './EmptyPage.svelte';
+import ConsolePage from '../console/ConsolePage.svelte';
 
 export const PAGES = [
   { id: 'play', label: 'nav.play' },
@@ -23,5 +24,5 @@ export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
   setup: EmptyPage,
   settings: EmptyPage,
   mods: EmptyPage,
-  console: EmptyPage,
+  console: ConsolePage,
 };

@@ -3,6 +3,7 @@ import { getContext, setContext } from 'svelte';
 import type { Backend, Commands, Dialogs, WindowFacade } from '../backend/facade';
 import type { BootstrapInfo, HardwareInfo, Stats } from '../backend/types';
 import type { LaterStores, Screen } from './contracts';
+import { ConsoleStore } from '../console/store.svelte';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
 import { SessionClock } from './session.svelte';
@@ -20,6 +21,7 @@ export interface CoreStores {
   uiScale: UiScaleStore;
   session: SessionClock;
   profileActive: FlagStore;
+  console: ConsoleStore;
   version: string;
   readonly screen: Screen;
   dispose(): void;
@@ -61,6 +63,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     uiScale: new UiScaleStore(),
     session,
     profileActive: new FlagStore(),
+    console: new ConsoleStore(),
     version: info.appVersion,
     // Until the run state machine is part of the build, nothing runs and nothing needs setting up.
     get screen(): Screen {

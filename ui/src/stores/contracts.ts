@@ -1,6 +1,6 @@
 // What the start-up, the frame and the title bar use of the stores that their own pages bring.
 // A store the build does not have yet is simply absent from the container.
-import type { Config, HardwareInfo, Kind, LogLine, ProcessStatus } from '../backend/types';
+import type { Config, HardwareInfo, ProcessStatus, SaveLogsResult } from '../backend/types';
 
 export type RunKind = 'ready' | 'starting' | 'preparing' | 'playing' | 'stopping' | 'failed';
 
@@ -51,6 +51,9 @@ export interface SetupStoreContract {
   readonly diagnostic: boolean;
   readonly problemCount: number;
   refresh: Refresh;
+  // Both report their own success and failure; `saveLogs` also passes a failure on.
+  saveLogs?(): Promise<SaveLogsResult>;
+  openLogs?(): Promise<void>;
 }
 
 export interface LaterStores {
@@ -62,5 +65,4 @@ export interface LaterStores {
   runtimes?: { refresh: Refresh; autoInstall(hardware: HardwareInfo | null): Promise<unknown> };
   update?: { check: Refresh };
   selfInstall?: { readonly shown: boolean; finish: Refresh };
-  console?: { append(lines: LogLine[], kind: Kind | null): void };
 }

@@ -2,8 +2,9 @@
 import { LANGUAGES } from '../languages';
 import type { TextTables } from '../texts.svelte';
 import frame from './frame';
+import consoleTexts from './console';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame };
+export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
