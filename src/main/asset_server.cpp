@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "settings/text.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 namespace {
@@ -89,7 +89,7 @@ AssetResponse serve_asset(const AppContext& ctx, std::string_view path) {
 
 bool is_app_page(std::string_view uri) {
   constexpr std::string_view origin = "velmo://app";
-  if (!settings::equals_ignore_ascii_case(uri.substr(0, origin.size()), origin)) return false;
+  if (!equals_ignore_ascii_case(uri.substr(0, origin.size()), origin)) return false;
   // The origin must end here: "velmo://app.example/" or "velmo://app@host/" are other hosts.
   return uri.size() == origin.size() || uri[origin.size()] == '/';
 }

@@ -1,5 +1,7 @@
 #include "main/error.hpp"
 
+#include "main/text.hpp"
+
 #include <cerrno>
 #include <cstring>
 
@@ -66,48 +68,14 @@ std::optional<int> Error::find_os_code() const {
   return std::nullopt;
 }
 
-std::string to_valid_utf8(std::string_view s) {
-  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
-    }
-    bool ok = len != 0 && i + len <= s.size();
-    uint32_t cp = len ? (c & (0xFF >> (len + 1))) : 0;
-    for (size_t k = 1; ok && k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      // One replacement for the lead byte and the continuation bytes that belong to it.
-      out += replacement;
-      ++i;
-      while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    }
-  }
-  return out;
+bool is_not_found(const Error& e) {
+  auto code = e.find_os_code();
+  if (!code) return false;
+#ifdef _WIN32
+  return *code == 2 || *code == 3;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+#else
+  return std::error_code(*code, std::generic_category()) == std::errc::no_such_file_or_directory;
+#endif
 }
 
 std::string display_path(const std::filesystem::path& p) { auto u = p.u8string(); return to_valid_utf8({reinterpret_cast<const char*>(u.data()), u.size()}); }

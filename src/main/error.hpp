@@ -93,8 +93,8 @@ inline std::unexpected<Error> fail(Error e) { return std::unexpected(std::move(e
 
 // A path as a player reads it: as stored, with bytes that are not valid UTF-8 replaced by U+FFFD.
 std::string display_path(const std::filesystem::path& p);
-// Replaces every invalid UTF-8 sequence of the text by U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
+// True when the failed step found no such file or folder.
+bool is_not_found(const Error& e);
 
 namespace detail {
 template <class A>

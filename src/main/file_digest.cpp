@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "main/text.hpp"
 #include "platform/sha256.hpp"
-#include "settings/text.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -123,7 +123,7 @@ Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path&
   }
   auto digest = sha256_open_file_limited(temp->file(), cap);
   if (!digest) return fail(digest.error());
-  if (!settings::equals_ignore_ascii_case(*digest, rule.sha256)) {
+  if (!equals_ignore_ascii_case(*digest, rule.sha256)) {
     return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", rule.name,
                             rule.sha256, *digest));
   }

@@ -9,7 +9,7 @@
 #include <openssl/x509.h>
 
 #include "main/http_transfer.hpp"
-#include "settings/text.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 
@@ -345,7 +345,7 @@ Result<std::size_t> Transfer::read(std::span<std::byte> out) {
 std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
   auto colon = line.find(':');
   if (colon == std::string_view::npos ||
-      !settings::equals_ignore_ascii_case(line.substr(0, colon), name)) {
+      !equals_ignore_ascii_case(line.substr(0, colon), name)) {
     return std::nullopt;
   }
   std::string_view value = line.substr(colon + 1);

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "settings/text.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 
@@ -18,7 +18,7 @@ std::string_view before_query(std::string_view s) { return s.substr(0, s.find_fi
 }  // namespace
 
 bool is_safe_url_path(std::string_view path) {
-  std::string lower = settings::ascii_lower(path);
+  std::string lower = ascii_lower(path);
   if (lower.find("..") != std::string::npos) return false;
   if (path.find('\\') != std::string_view::npos) return false;
   for (std::string_view escape : {"%2e", "%2f", "%5c"}) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "main/release_hosts.hpp"
+#include "main/text.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 #include "platform/shell_open.hpp"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "main/text.hpp"
 #include "platform/file.hpp"
 #include "platform/known_folders.hpp"
 #include "process/core_command.hpp"
 #include "process/process_slot.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -37,7 +37,7 @@ const std::ctype<wchar_t>& unicode_case() {
 
 // The component as code points, lower-cased by the Unicode rules.
 std::u32string lowered(const fs::path& component) {
-  const std::string text = to_valid_utf8(settings::path_text(component));
+  const std::string text = to_valid_utf8(path_text(component));
   const auto& ctype = unicode_case();
   std::u32string out;
   for (std::size_t i = 0; i < text.size();) {
@@ -118,10 +118,10 @@ std::error_code remove_folder_tree(const fs::path& folder) {
 bool protected_folder_conflicts(const Launcher& state, const Config& config, const fs::path& r) {
   const Paths& paths = config.paths;
   std::vector<fs::path> folders;
-  if (!paths.gameDir.empty()) folders.push_back(settings::utf8_path(paths.gameDir));
-  if (!paths.dataDir.empty()) folders.push_back(settings::utf8_path(paths.dataDir));
+  if (!paths.gameDir.empty()) folders.push_back(utf8_path(paths.gameDir));
+  if (!paths.dataDir.empty()) folders.push_back(utf8_path(paths.dataDir));
   if (!paths.taverinExe.empty()) {
-    fs::path core = settings::utf8_path(paths.taverinExe).parent_path();
+    fs::path core = utf8_path(paths.taverinExe).parent_path();
     if (!core.empty()) folders.push_back(core);
   }
   if (!state.data_folder.empty()) folders.push_back(state.data_folder);
@@ -131,7 +131,7 @@ bool protected_folder_conflicts(const Launcher& state, const Config& config, con
     if (auto p = resolved(folder); p && path_within(*p, r)) return true;
   }
   if (!paths.dataDir.empty()) {
-    if (auto data = resolved(settings::utf8_path(paths.dataDir)); data && path_within(r, *data)) {
+    if (auto data = resolved(utf8_path(paths.dataDir)); data && path_within(r, *data)) {
       return true;
     }
   }
@@ -174,7 +174,7 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
 
   const fs::path c = effective_cache_dir(config);
   if (c.empty()) return refuse("The cache folder is not set: nothing was deleted.");
-  if (!is_absolute_path(settings::path_text(c))) {
+  if (!is_absolute_path(path_text(c))) {
     return refuse("The cache folder is not a full path: nothing was deleted.");
   }
   for (const auto& component : c) {
@@ -189,7 +189,7 @@ Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
   const fs::path r = fs::canonical(c, ec);
   if (ec == std::errc::no_such_file_or_directory) return 0;
   if (ec) return unreadable(ec);
-  if (r.has_root_name() && !is_drive_letter_prefix(settings::path_text(r.root_name()))) {
+  if (r.has_root_name() && !is_drive_letter_prefix(path_text(r.root_name()))) {
     return refuse("The cache folder is on a network path: nothing was deleted.");
   }
   fs::file_status status = fs::status(r, ec);

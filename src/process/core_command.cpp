@@ -6,11 +6,11 @@
 #include <system_error>
 
 #include "main/file_helpers.hpp"
+#include "main/text.hpp"
 #include "settings/launch_options.hpp"
 #include "settings/menu_options.hpp"
 #include "settings/setting_specs.hpp"
 #include "settings/settings_ini.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -18,8 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using settings::path_text;
-using settings::utf8_path;
 
 // The core finds its own shader-replace folder; only another folder is passed on.
 bool is_cores_own_shader_folder(const std::string& configured, const fs::path& core_folder) {
@@ -28,7 +26,7 @@ bool is_cores_own_shader_folder(const std::string& configured, const fs::path& c
   fs::path a = fs::canonical(utf8_path(configured), ea);
   fs::path b = fs::canonical(own, eb);
   if (!ea && !eb) return a == b;
-  return settings::equals_ignore_ascii_case(configured, path_text(own));
+  return equals_ignore_ascii_case(configured, path_text(own));
 }
 
 std::string_view resolution_variable() {
@@ -51,7 +49,7 @@ void mark_unlocker_settings(const fs::path& core_folder) {
   std::error_code ec;
   if (fs::exists(file, ec) || ec) {
     auto bytes = read_file_bytes(file);
-    if (!bytes || !settings::is_valid_utf8(*bytes)) return;
+    if (!bytes || !is_valid_utf8(*bytes)) return;
     text = std::move(*bytes);
   }
   auto marked = mark_mfg_menu_shown(text);

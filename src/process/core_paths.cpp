@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
+#include "main/text.hpp"
 #include "platform/environment_names.hpp"
 #include "platform/known_folders.hpp"
 #include "process/core_command.hpp"
 #include "settings/launch_options.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -44,16 +44,16 @@ platform::ChildSpec CoreCommand::child_spec() const {
 CoreEnvironment launcher_environment() { return {platform::environment_names()}; }
 
 bool is_taverin_name(std::string_view name) {
-  return name.size() >= 8 && settings::ascii_lower(name.substr(0, 8)) == "taverin_";
+  return name.size() >= 8 && ascii_lower(name.substr(0, 8)) == "taverin_";
 }
 
 fs::path effective_cache_dir(const Config& config) {
   for (const auto& pair : parse_launch_options(config.launch.advanced)) {
     if (pair.name == "TAVERIN_CACHE_DIR" && !pair.value.empty()) {
-      return settings::utf8_path(pair.value);
+      return utf8_path(pair.value);
     }
   }
-  return settings::utf8_path(config.paths.cacheDir);
+  return utf8_path(config.paths.cacheDir);
 }
 
 std::optional<fs::path> find_component_dir(const fs::path& core_folder, const fs::path& game_folder,
@@ -76,32 +76,32 @@ std::vector<std::pair<std::string, std::string>> dlss_nr_env(const fs::path& cor
     if (!found) continue;
     std::error_code ec;
     fs::path absolute = fs::absolute(*found, ec);
-    out.emplace_back(variable, settings::path_text(ec ? *found : absolute));
+    out.emplace_back(variable, path_text(ec ? *found : absolute));
   }
   return out;
 }
 
 std::optional<std::string> mark_mfg_menu_shown(std::string_view text) {
   std::vector<std::string> lines;
-  for (auto l : settings::split_lines(text)) lines.emplace_back(l);
+  for (auto l : split_lines(text)) lines.emplace_back(l);
 
   std::string section;
   std::optional<size_t> last_examined;
   bool decided = false;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view trimmed = settings::trim_unicode(lines[i]);
+    std::string_view trimmed = trim_unicode(lines[i]);
     if (trimmed.starts_with('[')) {
-      section = settings::ascii_lower(trimmed);
+      section = ascii_lower(trimmed);
       continue;
     }
     if (section != "[overlay]") continue;
     last_examined = i;
     size_t eq = trimmed.find('=');
     if (eq == std::string_view::npos ||
-        settings::trim_unicode(trimmed.substr(0, eq)) != "FirstLaunchMenuShown") {
+        trim_unicode(trimmed.substr(0, eq)) != "FirstLaunchMenuShown") {
       continue;
     }
-    if (settings::trim_unicode(trimmed.substr(eq + 1)) == "1") return std::nullopt;
+    if (trim_unicode(trimmed.substr(eq + 1)) == "1") return std::nullopt;
     lines[i] = "FirstLaunchMenuShown=1";
     decided = true;
     break;
@@ -110,7 +110,7 @@ std::optional<std::string> mark_mfg_menu_shown(std::string_view text) {
   if (!decided) {
     constexpr std::string_view key_line = "FirstLaunchMenuShown=1";
     auto header = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
-      return settings::equals_ignore_ascii_case(settings::trim_unicode(l), "[overlay]");
+      return equals_ignore_ascii_case(trim_unicode(l), "[overlay]");
     });
     if (last_examined) {
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(*last_examined + 1),
@@ -118,7 +118,7 @@ std::optional<std::string> mark_mfg_menu_shown(std::string_view text) {
     } else if (header != lines.end()) {
       lines.insert(header + 1, std::string(key_line));
     } else {
-      if (!lines.empty() && !settings::trim_unicode(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !trim_unicode(lines.back()).empty()) lines.emplace_back();
       lines.emplace_back("[Overlay]");
       lines.emplace_back(key_line);
     }

@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "platform/system_error.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -72,8 +72,8 @@ std::optional<Json> json_object(std::string_view text) {
 // fg-tools: the first line that reads as a JSON object.
 Json first_object_line(std::string_view out) {
   const std::string text = to_valid_utf8(out);
-  for (std::string_view line : settings::split_lines(text)) {
-    std::string_view trimmed = settings::trim_unicode(line);
+  for (std::string_view line : split_lines(text)) {
+    std::string_view trimmed = trim_unicode(line);
     if (!trimmed.starts_with('{')) continue;
     if (auto j = json_object(trimmed)) return *j;
   }
@@ -83,9 +83,9 @@ Json first_object_line(std::string_view out) {
 // recommend: the object may span several lines, from the first that opens one to the end.
 Json object_from_first_brace(std::string_view out) {
   const std::string text = to_valid_utf8(out);
-  const auto lines = settings::split_lines(text);
+  const auto lines = split_lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!settings::trim_unicode(lines[i]).starts_with('{')) continue;
+    if (!trim_unicode(lines[i]).starts_with('{')) continue;
     std::string joined;
     for (std::size_t k = i; k < lines.size(); ++k) {
       if (k > i) joined += '\n';
@@ -171,7 +171,7 @@ Result<Json> recommend(const Launcher& state, const Config& config, const std::s
                        const SubcommandLimits& limits) {
   std::vector<std::string> args = {
       "recommend",
-      settings::path_text(settings::utf8_path(config.paths.gameDir) / kGameExe)};
+      path_text(utf8_path(config.paths.gameDir) / kGameExe)};
   std::string flag;
   if (action == "apply") flag = "--apply";
   if (action == "decline") flag = "--decline";
@@ -192,8 +192,8 @@ Result<Json> recommend(const Launcher& state, const Config& config, const std::s
   if (output.exit_code != 0) {
     if (flag.empty()) return Json(nullptr);
     const std::string err = to_valid_utf8(output.err);
-    for (std::string_view line : settings::split_lines(err)) {
-      std::string_view trimmed = settings::trim_unicode(line);
+    for (std::string_view line : split_lines(err)) {
+      std::string_view trimmed = trim_unicode(line);
       if (!trimmed.empty()) {
         return fail(fmt::format("taverin.exe recommend {} failed: {}", flag, trimmed));
       }

@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "settings/text.hpp"
+#include "main/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -46,7 +46,7 @@ std::optional<std::string> read_recent_utf8(const fs::path& file,
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !settings::is_valid_utf8(text)) return std::nullopt;
+  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
   return text;
 }
 
@@ -99,11 +99,11 @@ std::string access_violation_message(Kind kind, sv evidence) {
 
 // The game's own words, else the exception's type, found in the evidence as it was written.
 std::string cpp_exception_detail(sv evidence) {
-  const auto lines = settings::split_lines(evidence);
+  const auto lines = split_lines(evidence);
   for (sv line : lines) {
-    sv trimmed = settings::trim_unicode(line);
+    sv trimmed = trim_unicode(line);
     if (!trimmed.starts_with("title said:")) continue;
-    sv rest = settings::trim_unicode(trimmed.substr(11));
+    sv rest = trim_unicode(trimmed.substr(11));
     if (rest.empty()) continue;
     return fmt::format(": the game said \"{}\"", take_chars(rest, kGameWordsChars));
   }
@@ -195,16 +195,16 @@ std::string crash_log_tail(sv data_dir, const fs::path& core_folder,
                            std::chrono::system_clock::time_point now) {
   std::vector<fs::path> candidates;
   if (!data_dir.empty()) {
-    candidates.push_back(settings::utf8_path(data_dir) / kTitleFolder / "crashes.log");
+    candidates.push_back(utf8_path(data_dir) / kTitleFolder / "crashes.log");
   }
-  if (check_data_dir(settings::path_text(core_folder))) {
+  if (check_data_dir(path_text(core_folder))) {
     candidates.push_back(core_folder / kTitleFolder / "crashes.log");
   }
   for (const auto& candidate : candidates) {
     if (!is_regular_file_at(candidate)) continue;
     auto text = read_recent_utf8(candidate, now);
     if (!text) return {};
-    auto lines = settings::split_lines(*text);
+    auto lines = split_lines(*text);
     std::size_t first = lines.size() > kCrashLogTailLines ? lines.size() - kCrashLogTailLines : 0;
     std::string tail;
     for (std::size_t i = first; i < lines.size(); ++i) {
@@ -226,7 +226,7 @@ std::string evidence_text(sv crash_tail, const std::vector<std::string>& fatal_l
 }
 
 std::string message_for_exit(Kind kind, std::uint32_t exit_code, sv evidence) {
-  const std::string lowered = settings::ascii_lower(evidence);
+  const std::string lowered = ascii_lower(evidence);
   switch (exit_code) {
     case kExitDeviceRemoved:
     case kExitDeviceHung:

@@ -7,12 +7,12 @@
 #include <fmt/format.h>
 
 #include "main/error.hpp"
+#include "main/text.hpp"
 #include "main/windows_helpers.hpp"
 #include "platform/elevation.hpp"
 #include "platform/process.hpp"
 #include "platform/registry.hpp"
 #include "process/core_command.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -23,14 +23,14 @@ namespace {
 constexpr std::uint64_t kEightGiB = 8ull * 1024 * 1024 * 1024;
 
 std::string quoted(const fs::path& p) {
-  return "'" + quote_powershell(to_valid_utf8(settings::path_text(p))) + "'";
+  return "'" + quote_powershell(to_valid_utf8(path_text(p))) + "'";
 }
 
 }  // namespace
 
 bool ensure_gpu_preference(const fs::path& core_exe) {
   if (!is_regular_file_at(core_exe)) return false;
-  const std::string name = settings::path_text(core_exe);
+  const std::string name = path_text(core_exe);
   const std::string key(kGpuPreferencesKey);
   if (auto data = reg_query_value(key, name); data && data->find("GpuPreference=2") != std::string::npos) {
     return false;

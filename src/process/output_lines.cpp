@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "main/error.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 

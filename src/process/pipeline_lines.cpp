@@ -5,8 +5,8 @@
 #include <charconv>
 #include <vector>
 
+#include "main/text.hpp"
 #include "process/output_lines.hpp"
-#include "settings/text.hpp"
 
 namespace velmo {
 
@@ -71,7 +71,7 @@ std::optional<double> float_number(sv s) {
 std::optional<pipeline::NothingToMake> parse_nothing_to_make(sv t) {
   if (t.size() < kNothingToMake.size() + 4 || !t.ends_with(" ms)")) return std::nullopt;
   sv between = t.substr(kNothingToMake.size(), t.size() - kNothingToMake.size() - 4);
-  auto ms = float_number(settings::trim_unicode(between));
+  auto ms = float_number(trim_unicode(between));
   if (!ms) return std::nullopt;
   return pipeline::NothingToMake{*ms / 1000.0};
 }
@@ -123,7 +123,7 @@ std::optional<pipeline::KeptAsBlobs> parse_kept(sv t) {
   } else {
     return std::nullopt;
   }
-  auto seconds = seconds_number(settings::trim_unicode(secs));
+  auto seconds = seconds_number(trim_unicode(secs));
   if (!seconds) return std::nullopt;
   return pipeline::KeptAsBlobs{*kept, *of, *seconds};
 }
@@ -135,7 +135,7 @@ std::optional<pipeline::MadeIn> parse_made(sv t) {
   sv rest = t.substr(m + kMadeIn.size());
   size_t s = rest.find(" s");
   if (!made || s == sv::npos) return std::nullopt;
-  auto seconds = seconds_number(settings::trim_unicode(rest.substr(0, s)));
+  auto seconds = seconds_number(trim_unicode(rest.substr(0, s)));
   if (!seconds) return std::nullopt;
   return pipeline::MadeIn{*made, *seconds};
 }
@@ -350,7 +350,7 @@ bool update_statistics(sv trimmed, LineOutcome outcome, const LineForms& forms,
 }  // namespace
 
 std::optional<std::uint64_t> parse_whole_number(std::string_view text) {
-  return decimal_digits(settings::trim_unicode(text));
+  return decimal_digits(trim_unicode(text));
 }
 
 std::optional<std::pair<std::string_view, std::string_view>> split_to_make(std::string_view text) {
@@ -360,24 +360,24 @@ std::optional<std::pair<std::string_view, std::string_view>> split_to_make(std::
 }
 
 std::optional<PipelineLine> parse_pipeline_line(std::string_view line) {
-  return pipeline_line_of(settings::trim_unicode(line));
+  return pipeline_line_of(trim_unicode(line));
 }
 
 std::optional<std::uint64_t> parse_to_make(std::string_view line) {
-  return to_make_of(settings::trim_unicode(line));
+  return to_make_of(trim_unicode(line));
 }
 
 std::optional<std::uint64_t> parse_made_in(std::string_view line) {
-  return made_in_of(settings::trim_unicode(line));
+  return made_in_of(trim_unicode(line));
 }
 
 std::optional<PrecompileEnd> classify_precompile_end(std::string_view line) {
-  return precompile_end_of(settings::trim_unicode(line));
+  return precompile_end_of(trim_unicode(line));
 }
 
 LineStep pipeline_line_step(std::string_view line, PipelineState& state, SessionStats& stats,
                             ProcessStatus& status, const Clock& clock) {
-  const sv trimmed = settings::trim_unicode(line);
+  const sv trimmed = trim_unicode(line);
   const bool is_note = starts_with_any(trimmed, kNotePrefixes);
   if (status.kind != Kind::profile && is_note) state.pipeline_notes_seen = true;
 

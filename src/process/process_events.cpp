@@ -5,6 +5,8 @@
 #include <memory>
 #include <system_error>
 
+#include "main/text.hpp"
+
 namespace velmo {
 namespace fs = std::filesystem;
 

@@ -8,11 +8,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "main/text.hpp"
 #include "main/windows_helpers.hpp"
 #include "platform/environment.hpp"
 #include "platform/system_error.hpp"
 #include "process/output_lines.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -121,7 +121,7 @@ std::optional<std::string> shader_progress(sv line, sv trimmed, ProcessStatus& s
     }
   }
   if (trimmed.starts_with("programs ")) {
-    sv rest = settings::trim_unicode(trimmed.substr(9));
+    sv rest = trim_unicode(trimmed.substr(9));
     auto at = rest.find(" translated of ");
     if (at != sv::npos) {
       auto done = unsigned_number(rest.substr(0, at));
@@ -148,23 +148,23 @@ std::string strip_core_prefix(sv text) {
 void note_crash_text(sv line, RunOutcome& outcome) {
   if (!outcome.panic) {
     if (auto at = find_ignoring_case(line, "panicked at "); at != sv::npos) {
-      outcome.panic = std::string(settings::trim_unicode(line.substr(at)));
+      outcome.panic = std::string(trim_unicode(line.substr(at)));
     }
   }
   if (outcome.fatal_lines.empty()) {
     if (find_ignoring_case(line, "taverin: unhandled exception") != sv::npos) {
-      outcome.fatal_lines.push_back(strip_core_prefix(settings::trim_unicode(line)));
+      outcome.fatal_lines.push_back(strip_core_prefix(trim_unicode(line)));
     }
   } else if (outcome.fatal_lines.size() <= 3) {
-    if (starts_ignoring_case(settings::trim_unicode(line), "title said:")) {
-      outcome.fatal_lines.push_back(strip_core_prefix(settings::trim_unicode(line)));
+    if (starts_ignoring_case(trim_unicode(line), "title said:")) {
+      outcome.fatal_lines.push_back(strip_core_prefix(trim_unicode(line)));
     }
   }
 }
 
 void note_mod(sv line, RunOutcome& outcome) {
   if (line.find("Mod ") == sv::npos) return;
-  sv trimmed = settings::trim_unicode(line);
+  sv trimmed = trim_unicode(line);
   if (!trimmed.starts_with("Mod ")) return;
   sv rest = trimmed.substr(4);
   auto at = rest.find(" loaded (");
@@ -199,7 +199,7 @@ bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
       status.total = progress->total;
       said = fmt::format("@{} {}", progress->step, progress->n);
     } else if (status.kind == Kind::shaders) {
-      said = shader_progress(line.text, settings::trim_unicode(line.text), status);
+      said = shader_progress(line.text, trim_unicode(line.text), status);
     }
   }
   if (said) message = std::move(said);
@@ -324,17 +324,17 @@ bool stop_requested(ProcessSlotCell& slot) {
 }
 
 std::string game_exe_text(const Config& config) {
-  return settings::path_text(settings::utf8_path(config.paths.gameDir) / kGameExe);
+  return path_text(utf8_path(config.paths.gameDir) / kGameExe);
 }
 
 HeapRaise raise_heap(const SessionPlan& plan, const SessionHooks& hooks) {
-  return raise_nv_heap_elevated(settings::utf8_path(plan.config.paths.taverinExe), plan.core_folder,
+  return raise_nv_heap_elevated(utf8_path(plan.config.paths.taverinExe), plan.core_folder,
                                 nv_heap_size_mib(hooks.probe()));
 }
 
 // The driver's shader heap before a play run, when the core says it must be raised.
 void raise_heap_before_play(SessionPlan& plan, GameSession& session, const SessionHooks& hooks) {
-  const fs::path exe = settings::utf8_path(plan.config.paths.taverinExe);
+  const fs::path exe = utf8_path(plan.config.paths.taverinExe);
   if (platform::get_env("TAVERIN_NV_PROFILE") == std::optional<std::string>("0")) return;
   if (!is_regular_file_at(exe) || heap_declined_marker_exists()) return;
   NvCheckWait wait{.limit = hooks.nv_check_limit,
@@ -364,7 +364,7 @@ void raise_heap_before_play(SessionPlan& plan, GameSession& session, const Sessi
 }  // namespace
 
 std::optional<ProgressLine> parse_progress_line(sv line) {
-  sv trimmed = settings::trim_unicode(line);
+  sv trimmed = trim_unicode(line);
   if (trimmed.size() < 10 || !trimmed.starts_with("@progress ")) return std::nullopt;
   auto words = line_words(trimmed.substr(10));
   if (words.size() != 4 || (words[0] != "shaders" && words[0] != "pipelines")) return std::nullopt;
@@ -523,7 +523,7 @@ Result<RunOutcome> run_operation(SessionPlan& plan, GameSession& session, const 
   ProcessSlotCell& slot = *plan.slot;
   switch (plan.kind) {
     case Kind::play: {
-      if (hooks.ensure_gpu_preference(settings::utf8_path(plan.config.paths.taverinExe))) {
+      if (hooks.ensure_gpu_preference(utf8_path(plan.config.paths.taverinExe))) {
         log_launcher_line(session.report,
                           "taverin.exe now runs on the High performance GPU (Windows graphics "
                           "preference).");
@@ -585,7 +585,7 @@ void run_game_session(GameSession session, SessionPlan plan, const SessionHooks&
   }
   if (session.stats.stats) {
     session.stats.fingerprint = current_prepared_for(
-        settings::utf8_path(plan.config.paths.taverinExe), effective_cache_dir(plan.config),
+        utf8_path(plan.config.paths.taverinExe), effective_cache_dir(plan.config),
         hooks.probe);
   }
 

@@ -4,12 +4,11 @@
 #include <system_error>
 
 #include "main/file_digest.hpp"
+#include "main/text.hpp"
 #include "process/core_command.hpp"
-#include "settings/text.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
-using settings::utf8_path;
 
 SetupFingerprint fingerprint_from(const HardwareInfo& hw, std::optional<std::string> exe_sha256,
                                   const fs::path& cache_dir) {

@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "process/core_command.hpp"
 #include "settings/game_files.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -37,7 +37,7 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
     if (!p.idle()) return fail("An operation is already running");
     if (auto valid = validate_config(config); !valid) return valid;
     if (auto valid = validate_path("taverinExe", config.paths.taverinExe); !valid) return valid;
-    fs::path core_folder = settings::utf8_path(config.paths.taverinExe).parent_path();
+    fs::path core_folder = utf8_path(config.paths.taverinExe).parent_path();
     if (core_folder.empty()) return fail("The TAVERIN executable needs a parent directory");
     auto command = core_command(config, core_folder, kind, true);
     if (!command) return fail(std::move(command.error()));
@@ -47,7 +47,7 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
       command->args = play_arguments(config);
       note = game_files_note(config.paths.gameDir, config.launch.advanced);
       if (diagnostic_start) command->set_env("TAVERIN_D3D12_DRED", "1");
-      auto written = write_game_settings(settings::utf8_path(config.paths.dataDir), changes);
+      auto written = write_game_settings(utf8_path(config.paths.dataDir), changes);
       if (!written) return fail(std::move(written.error()));
     }
     auto log = open_launcher_log(data_folder);

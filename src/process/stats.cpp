@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "main/text.hpp"
 #include "process/clock.hpp"
 #include "settings/json_tree.hpp"
 

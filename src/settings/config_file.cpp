@@ -4,13 +4,13 @@
 #include <system_error>
 
 #include "main/hardware_probe.hpp"
+#include "main/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
 #include "settings/config_json.hpp"
 #include "settings/game_files.hpp"
 #include "settings/setting_specs.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -51,14 +51,14 @@ bool normalise(Config& c, const GameDirSearch& s) {
   }
   if (c.paths.gameDir.empty()) {
     if (auto found = discover_game_folder(s)) {
-      c.paths.gameDir = settings::path_text(*found);
+      c.paths.gameDir = path_text(*found);
       changed = true;
     }
   }
   if (!s.skip_check && !file_check_skipped(c.launch.advanced, std::nullopt) && !s.env_game_dir &&
-      !c.paths.gameDir.empty() && !is_game_folder(s, settings::utf8_path(c.paths.gameDir))) {
+      !c.paths.gameDir.empty() && !is_game_folder(s, utf8_path(c.paths.gameDir))) {
     if (auto found = rediscover_game_folder(s)) {
-      c.paths.gameDir = settings::path_text(*found);
+      c.paths.gameDir = path_text(*found);
       changed = true;
     }
   }
@@ -92,31 +92,31 @@ Config make_default_config(const fs::path& folder, const GameDirSearch& s,
   auto launcher = launcher_folder(m);
 
   if (s.env_game_dir) {
-    c.paths.gameDir = settings::path_text(*s.env_game_dir);
+    c.paths.gameDir = path_text(*s.env_game_dir);
   } else if (auto found = discover_game_folder(s)) {
-    c.paths.gameDir = settings::path_text(*found);
+    c.paths.gameDir = path_text(*found);
   }
   std::optional<fs::path> game;
-  if (!c.paths.gameDir.empty()) game = settings::utf8_path(c.paths.gameDir);
+  if (!c.paths.gameDir.empty()) game = utf8_path(c.paths.gameDir);
 
-  if (auto core = find_core_exe(launcher, working, game)) c.paths.taverinExe = settings::path_text(*core);
+  if (auto core = find_core_exe(launcher, working, game)) c.paths.taverinExe = path_text(*core);
 
   if (auto v = env_set(m, "TAVERIN_DATA_DIR")) {
     c.paths.dataDir = *v;
   } else if (auto found = find_data_dir(launcher)) {
-    c.paths.dataDir = settings::path_text(*found);
+    c.paths.dataDir = path_text(*found);
   } else if (game && holds_title_folder(*game / "data")) {
-    c.paths.dataDir = settings::path_text(*game / "data");
+    c.paths.dataDir = path_text(*game / "data");
   } else {
-    c.paths.dataDir = settings::path_text(folder / "data");
+    c.paths.dataDir = path_text(folder / "data");
   }
 
   if (auto v = env_set(m, "TAVERIN_CACHE_DIR")) {
     c.paths.cacheDir = *v;
   } else if (auto base = find_cache_base(launcher)) {
-    c.paths.cacheDir = settings::path_text(*base / "cache");
+    c.paths.cacheDir = path_text(*base / "cache");
   } else {
-    c.paths.cacheDir = settings::path_text(folder / "cache");
+    c.paths.cacheDir = path_text(folder / "cache");
   }
 
   if (auto v = env_set(m, "TAVERIN_SHADER_REPLACE")) c.paths.shaderReplace = *v;
@@ -138,7 +138,7 @@ Result<Config> load_config(const fs::path& folder, const Machine& m) {
   fs::path file = config_path(folder);
   auto bytes = read_file_bytes(file);
   if (!bytes) {
-    if (settings::is_not_found(bytes.error())) return make_default_config(folder, search, m.vram_bytes(), m);
+    if (is_not_found(bytes.error())) return make_default_config(folder, search, m.vram_bytes(), m);
     return fail(in_context(texts::opening, file)(std::move(bytes.error())));
   }
   std::string_view text = *bytes;

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "main/text.hpp"
 #include "settings/json_tree.hpp"
-#include "settings/text.hpp"
 
 namespace velmo {
 namespace {
@@ -146,7 +146,7 @@ Result<Config> config_from_value(const nlohmann::ordered_json& value) {
 }
 
 Result<nlohmann::ordered_json> launch_options_to_json(const LaunchOptions& l) {
-  if (!settings::is_valid_utf8(l.mfgUnlocker)) return fail(std::string(kBadPath));
+  if (!is_valid_utf8(l.mfgUnlocker)) return fail(std::string(kBadPath));
   nlohmann::ordered_json j;
   j["console"] = l.console;
   j["resolution"] = l.resolution;
@@ -168,7 +168,7 @@ Result<nlohmann::ordered_json> launch_options_to_json(const LaunchOptions& l) {
 Result<nlohmann::ordered_json> config_to_json(const Config& c) {
   for (const std::string* p : {&c.paths.gameDir, &c.paths.taverinExe, &c.paths.dataDir,
                                &c.paths.cacheDir, &c.paths.shaderReplace, &c.installDir}) {
-    if (!settings::is_valid_utf8(*p)) return fail(std::string(kBadPath));
+    if (!is_valid_utf8(*p)) return fail(std::string(kBadPath));
   }
   auto launch = launch_options_to_json(c.launch);
   if (!launch) return fail(launch.error());

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "main/error.hpp"
+#include "main/text.hpp"
 #include "platform/file.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -63,7 +63,7 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
 }  // namespace
 
 bool is_skipped_folder_name(const fs::path& name) {
-  std::string text = settings::ascii_lower(to_valid_utf8(settings::path_text(name)));
+  std::string text = ascii_lower(to_valid_utf8(path_text(name)));
   if (text.starts_with('$') || text.starts_with('.')) return true;
   static constexpr std::array<std::string_view, 9> names = {
       "windows",     "appdata",      "recovery",     "perflogs", "msocache",
@@ -74,9 +74,9 @@ bool is_skipped_folder_name(const fs::path& name) {
 GameDirSearch game_search(const Machine& m) {
   GameDirSearch s;
   s.entries = m.entries ? m.entries : &game_files_manifest();
-  if (auto v = m.env("TAVERIN_GAME_DIR"); v && !v->empty()) s.env_game_dir = settings::utf8_path(*v);
+  if (auto v = m.env("TAVERIN_GAME_DIR"); v && !v->empty()) s.env_game_dir = utf8_path(*v);
   auto skip = m.env("TAVERIN_SKIP_FILE_CHECK");
-  if (skip && !settings::is_valid_utf8(*skip)) skip.reset();
+  if (skip && !is_valid_utf8(*skip)) skip.reset();
   s.skip_check = file_check_skipped("", skip);
 
   if (auto wd = m.working_folder()) s.candidates.push_back(*wd);
@@ -88,7 +88,7 @@ GameDirSearch game_search(const Machine& m) {
   }
 
   if (auto home = m.user_folder()) {
-    for (const char* name : USER_FOLDER_NAMES) s.roots.push_back(*home / settings::utf8_path(name));
+    for (const char* name : USER_FOLDER_NAMES) s.roots.push_back(*home / utf8_path(name));
   }
   DriveRoots drives = m.drives();
   for (const auto& drive : drives.roots) {
@@ -142,11 +142,11 @@ std::optional<fs::path> find_core_exe(const std::optional<fs::path>& launcher_fo
 }
 
 bool holds_title_folder(const fs::path& folder) {
-  return is_absolute_path(settings::path_text(folder)) && is_folder_at(folder / kTitleFolder);
+  return is_absolute_path(path_text(folder)) && is_folder_at(folder / kTitleFolder);
 }
 
 bool holds_title_data(const fs::path& folder) {
-  return is_absolute_path(settings::path_text(folder)) &&
+  return is_absolute_path(path_text(folder)) &&
          is_folder_at(folder / "data" / kTitleFolder);
 }
 

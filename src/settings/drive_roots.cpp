@@ -4,9 +4,9 @@
 #include <sstream>
 #include <string>
 
+#include "main/text.hpp"
 #include "main/windows_paths.hpp"
 #include "settings/machine.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -47,7 +47,7 @@ constexpr std::array<std::string_view, 4> kSystemTrees = {"/proc", "/sys", "/dev
 
 DriveRoots drive_roots_from_mountinfo(std::string_view text) {
   DriveRoots out;
-  for (auto line : settings::split_lines(text)) {
+  for (auto line : split_lines(text)) {
     std::istringstream in{std::string(line)};
     std::vector<std::string> fields;
     for (std::string f; in >> f;) fields.push_back(f);

@@ -10,10 +10,10 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "platform/environment.hpp"
 #include "settings/json_tree.hpp"
 #include "settings/launch_options.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -117,7 +117,7 @@ bool is_safe_name(std::string_view name) {
 
 std::optional<std::string> lower_digest(const std::optional<std::string>& d) {
   if (!d) return std::nullopt;
-  return settings::ascii_lower(*d);
+  return ascii_lower(*d);
 }
 
 }  // namespace
@@ -170,7 +170,7 @@ fs::path game_file_path(const fs::path& game_dir, std::string_view name) {
   size_t start = 0;
   for (;;) {
     size_t slash = name.find('/', start);
-    p /= settings::utf8_path(
+    p /= utf8_path(
         name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
     if (slash == std::string_view::npos) return p;
     start = slash + 1;
@@ -205,7 +205,7 @@ std::vector<GameFileProblem> quick_game_files_problems(const fs::path& game_dir)
 
 namespace {
 bool set_value(std::string_view v) {
-  v = settings::trim_unicode(v);
+  v = trim_unicode(v);
   return !v.empty() && v != "0";
 }
 }  // namespace
@@ -219,7 +219,7 @@ bool file_check_skipped(std::string_view launch_options, const std::optional<std
 
 std::optional<std::string> skip_file_check_env() {
   auto v = platform::get_env("TAVERIN_SKIP_FILE_CHECK");
-  if (v && !settings::is_valid_utf8(*v)) return std::nullopt;
+  if (v && !is_valid_utf8(*v)) return std::nullopt;
   return v;
 }
 
@@ -229,7 +229,7 @@ std::pair<std::string, std::vector<GameFileProblem>> game_files_status_line(
   if (file_check_skipped(launch_options, env_value)) {
     return {"Game files: not checked (TAVERIN_SKIP_FILE_CHECK is set)", {}};
   }
-  fs::path dir = settings::utf8_path(game_dir);
+  fs::path dir = utf8_path(game_dir);
   if (game_dir.empty() || !is_regular_file_at(dir / kGameExe)) {
     return {"Game files: not checked (no game folder)", {}};
   }

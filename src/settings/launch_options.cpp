@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "settings/text.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 namespace {
@@ -27,12 +27,12 @@ std::vector<LaunchOptionPair> parse_launch_options(std::string_view text) {
     std::string_view part = text.substr(pos, sep == std::string_view::npos ? sep : sep - pos);
     pos = sep == std::string_view::npos ? text.size() + 1 : sep + 1;
 
-    part = settings::trim_unicode(part);
+    part = trim_unicode(part);
     if (part.empty()) continue;
     auto eq = part.find('=');
     if (eq == std::string_view::npos) continue;
-    std::string_view name = settings::trim_unicode(part.substr(0, eq));
-    std::string_view value = settings::trim_unicode(part.substr(eq + 1));
+    std::string_view name = trim_unicode(part.substr(0, eq));
+    std::string_view value = trim_unicode(part.substr(eq + 1));
     if (value.size() >= 2 && value.front() == value.back() &&
         (value.front() == '"' || value.front() == '\'')) {
       value = value.substr(1, value.size() - 2);

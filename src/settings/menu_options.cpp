@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "settings/config_file.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -80,11 +80,11 @@ std::string decode_utf16(std::string_view bytes, bool little) {
 
 MenuOptions collect(std::string_view text) {
   MenuOptions lines;
-  for (auto line : settings::split_lines(text)) {
+  for (auto line : split_lines(text)) {
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    auto key = settings::trim_unicode(line.substr(0, eq));
-    auto value = settings::trim_unicode(line.substr(eq + 1));
+    auto key = trim_unicode(line.substr(0, eq));
+    auto value = trim_unicode(line.substr(eq + 1));
     if (key.empty() || value.empty()) continue;
     lines[std::string(key)] = std::string(value);
   }
@@ -157,7 +157,7 @@ Status write_menu_options(const fs::path& data_dir, const MenuOptions& changes,
   std::string old_text;  // a missing file reads as empty
   if (auto bytes = read_file_bytes(path)) {
     old_text = decode_menu_text(*bytes);
-  } else if (!settings::is_not_found(bytes.error())) {
+  } else if (!is_not_found(bytes.error())) {
     return fail(in_context(texts::reading, path)(std::move(bytes.error())));
   }
 
@@ -170,10 +170,10 @@ Status write_menu_options(const fs::path& data_dir, const MenuOptions& changes,
   }
 
   std::string text;
-  for (auto line : settings::split_lines(old_text)) {
+  for (auto line : split_lines(old_text)) {
     size_t eq = line.find('=');
     if (eq != std::string_view::npos &&
-        changes.contains(std::string(settings::trim_unicode(line.substr(0, eq))))) {
+        changes.contains(std::string(trim_unicode(line.substr(0, eq))))) {
       continue;
     }
     text.append(line).append("\n");

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "settings/text.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 namespace {
@@ -638,8 +638,8 @@ nlohmann::ordered_json setting_definition_json(const SettingDefinition& d) {
 }
 
 std::optional<std::string> normalize_setting_value(const SettingSpec& row, std::string_view text) {
-  if (settings::equals_ignore_ascii_case(text, "default")) return std::string("default");
-  std::string lower = settings::ascii_lower(text);
+  if (equals_ignore_ascii_case(text, "default")) return std::string("default");
+  std::string lower = ascii_lower(text);
   if (row.launch_only()) {
     static constexpr std::pair<std::string_view, std::string_view> short_forms[] = {
         {"4k", "3840x2160"},   {"2160p", "3840x2160"}, {"1440p", "2560x1440"},
@@ -652,7 +652,7 @@ std::optional<std::string> normalize_setting_value(const SettingSpec& row, std::
     }
   }
   for (const auto& c : row.choices) {
-    if (settings::equals_ignore_ascii_case(c.text, lower)) return std::string(c.text);
+    if (equals_ignore_ascii_case(c.text, lower)) return std::string(c.text);
   }
   if (auto number = parse_number(lower)) {
     for (const auto& c : row.choices) {

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "settings/setting_specs.hpp"
-#include "settings/text.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-std::string_view trim(std::string_view s) { return settings::trim_unicode(s); }
+std::string_view trim(std::string_view s) { return trim_unicode(s); }
 
 // The leading white space of a line, as written.
 std::string_view indentation(std::string_view line) {
@@ -51,10 +51,10 @@ fs::path settings_ini_path(const fs::path& data_dir) {
 Result<std::string> read_text_or_empty(const fs::path& path) {
   auto bytes = read_file_bytes(path);
   if (!bytes) {
-    if (settings::is_not_found(bytes.error())) return std::string();
+    if (is_not_found(bytes.error())) return std::string();
     return fail(in_context(texts::reading, path)(std::move(bytes.error())));
   }
-  if (!settings::is_valid_utf8(*bytes)) {
+  if (!is_valid_utf8(*bytes)) {
     return fail(in_context(texts::reading, path)(Error("stream did not contain valid UTF-8")));
   }
   return std::move(*bytes);
@@ -82,7 +82,7 @@ std::optional<std::string> leftover_comment(std::string_view line) {
 SettingValues parse_game_settings(std::string_view text) {
   while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   SettingValues values;
-  for (auto line : settings::split_lines(text)) {
+  for (auto line : split_lines(text)) {
     auto kv = parse_ini_line(line);
     if (!kv) continue;
     const SettingSpec* row = find_setting(kv->first);
@@ -120,7 +120,7 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
     text.remove_prefix(kBom.size());
   }
   const std::string_view eol = text.empty() || text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  auto old_lines = settings::split_lines(text);
+  auto old_lines = split_lines(text);
 
   std::set<std::string> defaulted;
   std::map<std::string, size_t> last_line;
@@ -167,7 +167,7 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
       continue;
     }
     if (!row->launch_only() &&
-        (defaulted.contains(kv->first) || settings::equals_ignore_ascii_case(kv->second, "default"))) {
+        (defaulted.contains(kv->first) || equals_ignore_ascii_case(kv->second, "default"))) {
       remove(line);
     } else {
       lines.emplace_back(line);
@@ -187,7 +187,7 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
     std::string header = fmt::format("[{}]", section);
     std::optional<size_t> at;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (settings::equals_ignore_ascii_case(trim(lines[i]), header)) at = i;
+      if (equals_ignore_ascii_case(trim(lines[i]), header)) at = i;
     }
     if (at) {
       size_t insert_after = *at;

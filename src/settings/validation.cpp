@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "main/text.hpp"
 #include "main/windows_paths.hpp"
 #include "platform/environment.hpp"
 #include "settings/setting_specs.hpp"
-#include "settings/text.hpp"
 
 namespace velmo {
 namespace fs = std::filesystem;
@@ -49,7 +49,7 @@ bool valid_resolution(std::string_view v) {
 }
 
 bool has_extension(std::string_view path, std::string_view ext) {
-  return settings::equals_ignore_ascii_case(settings::extension_of(path), ext);
+  return equals_ignore_ascii_case(extension_of(path), ext);
 }
 
 constexpr std::uint64_t kMaxBudgetMb = (1ull << 44) - 1;
@@ -135,7 +135,7 @@ std::optional<Error> path_not_set_message(std::string_view key, std::string_view
 
 Status check_folder(std::string_view path_text) {
   if (!is_absolute_path(path_text)) return fail("Choose an absolute path");
-  fs::path path = settings::utf8_path(path_text);
+  fs::path path = utf8_path(path_text);
 
   // The nearest ancestor whose information can be read; the folder itself need not exist.
   std::optional<fs::path> found;
@@ -170,21 +170,21 @@ Status check_folder(std::string_view path_text) {
 
 Status check_data_dir(std::string_view data_dir) {
   if (auto s = check_folder(data_dir); !s) return s;
-  return check_folder(settings::path_text(settings::utf8_path(data_dir) / kTitleFolder));
+  return check_folder(path_text(utf8_path(data_dir) / kTitleFolder));
 }
 
 Status validate_path(std::string_view key, std::string_view path) {
   if (auto e = path_not_set_message(key, path)) return fail(std::move(*e));
   if (key == "gameDir") {
     if (!is_absolute_path(path)) return fail("Choose an absolute path");
-    if (!is_regular_file_at(settings::utf8_path(path) / kGameExe)) {
+    if (!is_regular_file_at(utf8_path(path) / kGameExe)) {
       return fail(fmt::format("Select the folder containing {}", kGameExe));
     }
     return {};
   }
   if (key == "taverinExe") {
     if (!is_absolute_path(path)) return fail("Choose an absolute path");
-    if (is_regular_file_at(settings::utf8_path(path)) && has_extension(path, "exe")) return {};
+    if (is_regular_file_at(utf8_path(path)) && has_extension(path, "exe")) return {};
     return fail("Select the game's runtime (taverin.exe)");
   }
   if (key == "dataDir") return check_data_dir(path);
@@ -192,13 +192,13 @@ Status validate_path(std::string_view key, std::string_view path) {
   if (key == "mfgUnlocker") {
     if (path.empty()) return {};
     if (!is_absolute_path(path)) return fail("Choose an absolute path");
-    if (is_regular_file_at(settings::utf8_path(path)) && has_extension(path, "dll")) return {};
+    if (is_regular_file_at(utf8_path(path)) && has_extension(path, "dll")) return {};
     return fail(fmt::format("Select an existing .{} file", "dll"));
   }
   if (key == "shaderReplace") {
     if (path.empty()) return {};
     if (!is_absolute_path(path)) return fail("Choose an absolute path");
-    if (is_folder_at(settings::utf8_path(path))) return {};
+    if (is_folder_at(utf8_path(path))) return {};
     return fail("Select a shader replacement folder");
   }
   return fail("Unknown path field");
@@ -216,7 +216,7 @@ bool is_launcher_exe(const fs::path& path) {
 }
 
 bool forget_launcher_as_core(Paths& paths) {
-  if (paths.taverinExe.empty() || !is_launcher_exe(settings::utf8_path(paths.taverinExe))) {
+  if (paths.taverinExe.empty() || !is_launcher_exe(utf8_path(paths.taverinExe))) {
     return false;
   }
   paths.taverinExe.clear();
@@ -225,7 +225,7 @@ bool forget_launcher_as_core(Paths& paths) {
 
 fs::path core_folder(const fs::path& fallback, const Config& config) {
   if (!validate_path("taverinExe", config.paths.taverinExe)) return fallback;
-  fs::path parent = settings::utf8_path(config.paths.taverinExe).parent_path();
+  fs::path parent = utf8_path(config.paths.taverinExe).parent_path();
   if (parent.empty()) return fallback;
   return parent;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "main/text.hpp"
+
 namespace velmo {
 namespace {
 

@@ -82,8 +82,8 @@ TEST(GameFilesManifest, TheShippedDocumentListsTheWholePackage) {
   EXPECT_EQ(m[107].name, "xbs_splash.png");
   EXPECT_EQ(m.back(), (GameFileEntry{"game_scarlett_master.exe", 120181760, std::nullopt}));
   for (const auto& e : m) {
-    if (e.name == "levels.rpf") EXPECT_EQ(e.size, 76155065056u);
-    if (e.name == "Update.alignmentchunk") EXPECT_EQ(e.size, 1u);
+    if (e.name == "levels.rpf") { EXPECT_EQ(e.size, 76155065056u); }
+    if (e.name == "Update.alignmentchunk") { EXPECT_EQ(e.size, 1u); }
   }
 }
 

@@ -1,4 +1,4 @@
-// Small text and path rules the configuration code shares.
+// Small text and path rules shared by every layer above the platform.
 #pragma once
 
 #include <filesystem>
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "main/error.hpp"
+namespace velmo {
 
-namespace velmo::settings {
-
+// Replaces every invalid UTF-8 sequence of the text by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view text);
 
 // ASCII-only case folding, as the settings files and the JSON keys are compared.
@@ -33,7 +33,4 @@ std::string path_text(const std::filesystem::path& path);
 // The extension after the last "." of the final name, unless that dot starts the name.
 std::string_view extension_of(std::string_view path_text);
 
-// True when the failed step found no such file or folder.
-bool is_not_found(const Error& e);
-
-}  // namespace velmo::settings
+}  // namespace velmo
