@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,24 @@ TEST(LaunchOptions, ARepeatedNameKeepsItsLastValueAtItsLastPlace) {
             (Pairs{{"TAVERIN_D3D12_DRED", "1"}, {"TAVERIN_LOG", "trace"}}));
   EXPECT_EQ(parse_launch_options("TAVERIN_A=1;junk;TAVERIN_B=2"),
             (Pairs{{"TAVERIN_A", "1"}, {"TAVERIN_B", "2"}}));
+}
+
+// The front end reads the same table: both parsers must accept the same pairs and drop the same
+// parts.
+TEST(LaunchOptions, AgreesWithTheFrontEndOnTheSharedCases) {
+  std::ifstream in(VELMO_SOURCE_DIR "/tests/settings/launch_options_cases.json", std::ios::binary);
+  ASSERT_TRUE(in) << "the shared launch-options cases are missing";
+  const auto cases = nlohmann::json::parse(in);
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    const auto text = c.at("text").get<std::string>();
+    std::map<std::string, std::string> got;
+    for (const auto& pair : parse_launch_options(text)) got.emplace(pair.name, pair.value);
+    EXPECT_EQ(got, (c.at("values").get<std::map<std::string, std::string>>())) << c.at("name");
+    for (const auto& part : c.at("wrong")) {
+      EXPECT_TRUE(parse_launch_options(part.get<std::string>()).empty()) << c.at("name") << ": " << part;
+    }
+  }
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ export function defaultAnswers(): Record<string, MockAnswer> {
     launcher_stats: { value: EMPTY_STATS },
     hardware_info: { value: HARDWARE },
     prepare_status: { value: { state: 'unknown' } },
+    load_settings: { value: {} },
     benchmark_history: { value: { active: false, runs: [] } },
     finish_self_install: { value: null },
   };

@@ -6,11 +6,13 @@ import type { LaterStores, Screen } from './contracts';
 import { ConsoleStore } from '../console/store.svelte';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
+import { SettingsStore } from './settings.svelte';
 import { SessionClock } from './session.svelte';
 import { UiScaleStore } from './uiscale.svelte';
 import { FlagStore, ValueStore } from './value.svelte';
 
 export interface CoreStores {
+  settings: SettingsStore;
   notices: NoticesStore;
   motion: MotionStore;
   stats: ValueStore<Stats>;
@@ -53,6 +55,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
   const session = new SessionClock({ playing: () => runKind() === 'playing', seen: () => motion.seen });
 
   stores = {
+    settings: new SettingsStore(commands, info),
     notices,
     motion,
     stats: new ValueStore<Stats>(() => commands.launcherStats()),

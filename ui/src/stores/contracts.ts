@@ -1,6 +1,6 @@
 // What the start-up, the frame and the title bar use of the stores that their own pages bring.
 // A store the build does not have yet is simply absent from the container.
-import type { Config, HardwareInfo, ProcessStatus, SaveLogsResult } from '../backend/types';
+import type { HardwareInfo, ProcessStatus, SaveLogsResult } from '../backend/types';
 
 export type RunKind = 'ready' | 'starting' | 'preparing' | 'playing' | 'stopping' | 'failed';
 
@@ -38,14 +38,6 @@ export interface RunStoreContract {
   connect(): Promise<() => void>;
 }
 
-export interface SettingsStoreContract {
-  readonly config: Config;
-  readonly theme: string;
-  loadValues: Refresh;
-  checkSavedPaths: Refresh;
-  applyMfgDefault(hardware: HardwareInfo | null): unknown;
-}
-
 export interface SetupStoreContract {
   readonly needsSetup: boolean;
   readonly diagnostic: boolean;
@@ -58,7 +50,6 @@ export interface SetupStoreContract {
 
 export interface LaterStores {
   run?: RunStoreContract;
-  settings?: SettingsStoreContract;
   setup?: SetupStoreContract;
   prepare?: { readonly state: string; refresh: Refresh };
   fgTools?: { refresh: Refresh };

@@ -3,7 +3,7 @@ import type { Kind, LogLine } from '../../src/backend/types';
 import { CONSOLE_LIMIT, categoryOf, ConsoleStore } from '../../src/console/store.svelte';
 import { atBottom, contentHeight, rowWindow } from '../../src/console/geometry';
 
-const out = (text: string, source = 'stdout'): LogLine => ({ source, text });
+const out = (text: string, source: LogLine['source'] = 'stdout'): LogLine => ({ source, text });
 const batch = (n: number, from = 0) => Array.from({ length: n }, (_, i) => out(`line ${from + i}`));
 
 describe('categories', () => {

@@ -6,6 +6,7 @@ import { i18n } from '../../src/i18n';
 import { connectListeners, runFirstRefreshes, sameFingerprint, startUp, watchPaths, watchRunError } from '../../src/root/startup.svelte';
 import { createStores, type Stores } from '../../src/stores/container.svelte';
 import type { MotionEnvironment } from '../../src/stores/motion.svelte';
+import type { SettingsStore } from '../../src/stores/settings.svelte';
 import { bootstrapInfo } from '../../mock/defaults';
 import { FakeClock, flushPromises, installStorage, recordingShell, setBrowserLanguages } from './fakes';
 
@@ -216,7 +217,7 @@ describe('the first refreshes', () => {
       config: bootstrapInfo().config, theme: 'sunset',
       loadValues: step('loadValues'), checkSavedPaths: step('checkSavedPaths'),
       applyMfgDefault: vi.fn((hw: HardwareInfo | null) => order.push(`applyMfgDefault:${hw?.gpu}`)),
-    };
+    } as unknown as SettingsStore;
     s.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: step('setup.refresh') };
     s.fgTools = { refresh: step('fgTools') };
     s.runtimes = { refresh: step('runtimes.refresh'), autoInstall: vi.fn(async (hw) => { order.push(`autoInstall:${hw?.gpu}`); }) };
@@ -288,7 +289,9 @@ describe('the path watchers', () => {
     const config = $state(bootstrapInfo().config);
     const calls: string[] = [];
     const note = (name: string) => vi.fn(async () => { calls.push(name); });
-    stores.settings = { get config() { return config; }, theme: 'sunset', loadValues: note('loadValues'), checkSavedPaths: note('check'), applyMfgDefault: () => {} };
+    stores.settings = {
+      get config() { return config; }, theme: 'sunset', loadValues: note('loadValues'), checkSavedPaths: note('check'), applyMfgDefault: () => {},
+    } as unknown as SettingsStore;
     stores.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: note('setup') };
     stores.prepare = { state: 'unknown', refresh: note('prepare') };
     stores.runtimes = { refresh: note('runtimes'), autoInstall: note('autoInstall') };

@@ -3,8 +3,9 @@ import { LANGUAGES } from '../languages';
 import type { TextTables } from '../texts.svelte';
 import frame from './frame';
 import consoleTexts from './console';
+import settingsStore from './settingsStore';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts };
+export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, settingsStore };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
