@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "platform/process.hpp"
+#include "selfinstall/selfinstall_commands.hpp"
 #include "settings/config_file.hpp"
 #include "support/temp_dir.hpp"
 
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
   size_t found_lines = 0;
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
-    auto info = velmo::settings::bootstrap_info(state, m);
+    auto info = velmo::settings::bootstrap_info(
+        state, m, velmo::selfinstall::to_json_value(velmo::selfinstall::skip_status()));
     auto t1 = Clock::now();
     if (info["definitions"].size() != 114) {
       std::fprintf(stderr, "bootstrap answered %zu definitions\n", info["definitions"].size());

@@ -6,6 +6,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}
 jobs=$(nproc)
 
+echo "== Layers"
+"$here/scripts/check-layers.sh"
+
 echo "== C++ tests"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

@@ -16,6 +16,7 @@
 #include "process/shader_state.hpp"
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
+#include "selfinstall/selfinstall_commands.hpp"
 #include "settings/commands.hpp"
 
 namespace velmo {
@@ -52,7 +53,10 @@ const std::vector<CommandSpec>& command_table() {
   static const std::vector<CommandSpec> table = {
       // Configuration.
       {"bootstrap", Mode::sync,
-       [](const Invocation& c) { return to_reply(settings::bootstrap(c.state)); }},
+       [](const Invocation& c) {
+         auto self_install = selfinstall::to_json_value(selfinstall::skip_status());
+         return to_reply(settings::bootstrap(c.state, std::move(self_install)));
+       }},
       {"check_path", Mode::sync,
        [](const Invocation& c) {
          return with_args<Text, Path>(c, {"key", "path"}, settings::check_path);

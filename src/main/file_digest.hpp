@@ -9,7 +9,7 @@
 #include <string>
 
 #include "main/file_helpers.hpp"
-#include "runtimes/runtime_file_spec.hpp"
+#include "main/runtime_file_spec.hpp"
 
 namespace velmo {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "main/locks.hpp"
-#include "process/process_slot.hpp"
+#include "main/process_slot.hpp"
 
 namespace velmo {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "main/process_slot.hpp"
 #include "main/text.hpp"
 #include "platform/file.hpp"
 #include "platform/known_folders.hpp"
 #include "process/core_command.hpp"
-#include "process/process_slot.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "main/error.hpp"
+#include "main/process_slot.hpp"
 #include "platform/process.hpp"
-#include "process/process_slot.hpp"
 #include "settings/config.hpp"
 
 namespace velmo {

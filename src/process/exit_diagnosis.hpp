@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "main/error.hpp"
+#include "main/process_slot.hpp"
 #include "process/pipeline_lines.hpp"
 #include "process/process_events.hpp"
-#include "process/process_slot.hpp"
 
 namespace velmo {
 

@@ -15,7 +15,7 @@
 
 #include "main/error.hpp"
 #include "main/events.hpp"
-#include "process/process_slot.hpp"
+#include "main/process_slot.hpp"
 
 namespace velmo {
 

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "main/error.hpp"
+#include "main/process_slot.hpp"
 #include "process/clock.hpp"
 #include "process/core_command.hpp"
 #include "process/exit_diagnosis.hpp"
 #include "process/gpu_preference.hpp"
 #include "process/pipeline_lines.hpp"
 #include "process/process_events.hpp"
-#include "process/process_slot.hpp"
 #include "process/session_stats.hpp"
 #include "process/shader_state.hpp"
 #include "settings/config.hpp"

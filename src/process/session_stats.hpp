@@ -8,8 +8,8 @@
 
 #include "main/events.hpp"
 #include "main/file_helpers.hpp"
+#include "main/process_slot.hpp"
 #include "process/clock.hpp"
-#include "process/process_slot.hpp"
 #include "process/shader_state.hpp"
 #include "process/stats.hpp"
 

@@ -7,7 +7,6 @@
 #include "main/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
-#include "selfinstall/selfinstall_commands.hpp"
 #include "settings/config_json.hpp"
 #include "settings/game_files.hpp"
 #include "settings/setting_specs.hpp"
@@ -162,13 +161,10 @@ Status write_config(const Config& config, const fs::path& folder, const ReplaceO
   return write_file_atomically(config_path(folder), *text, ops);
 }
 
-nlohmann::ordered_json self_install_skip_state() {
-  return selfinstall::to_json_value(selfinstall::skip_status());
-}
-
 namespace settings {
 
-nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m) {
+nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
+                                      nlohmann::ordered_json self_install) {
   nlohmann::ordered_json notice = nullptr;
   Config config;
   if (auto loaded = load_config(state.data_folder, m)) {
@@ -197,12 +193,12 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m) {
   auto& definitions = j["definitions"] = nlohmann::ordered_json::array();
   for (const auto& d : setting_definitions()) definitions.push_back(setting_definition_json(d));
   j["notice"] = std::move(notice);
-  j["selfInstall"] = self_install_skip_state();
+  j["selfInstall"] = std::move(self_install);
   return j;
 }
 
-Result<nlohmann::ordered_json> bootstrap(Launcher& state) {
-  return bootstrap_info(state, Machine::real());
+Result<nlohmann::ordered_json> bootstrap(Launcher& state, nlohmann::ordered_json self_install) {
+  return bootstrap_info(state, Machine::real(), std::move(self_install));
 }
 
 Result<PoisonMutex::Guard> lock_settings(Launcher& state) {

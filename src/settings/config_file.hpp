@@ -35,17 +35,17 @@ Result<Config> load_config(const std::filesystem::path& folder);
 Status write_config(const Config& config, const std::filesystem::path& folder,
                     const ReplaceOps& ops = {});
 
-// The self-install state the installation subsystem reports when it cannot look.
-nlohmann::ordered_json self_install_skip_state();
 
 namespace settings {
 
 // Waits for the settings lock of the state; a poisoned lock means a holder failed half-way.
 Result<PoisonMutex::Guard> lock_settings(Launcher& state);
 
-// The answer of `bootstrap`; never an error.
-nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& machine);
-Result<nlohmann::ordered_json> bootstrap(Launcher& state);
+// The answer of `bootstrap`; never an error. The self-install state comes from the
+// installation code above this one, as it answers for `selfInstall`.
+nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& machine,
+                                      nlohmann::ordered_json self_install);
+Result<nlohmann::ordered_json> bootstrap(Launcher& state, nlohmann::ordered_json self_install);
 Status save_config(Launcher& state, const Config& config);
 
 }  // namespace settings

@@ -214,13 +214,13 @@ TEST_F(ConfigFile, ReadFailuresCarryTheirContextAndLeaveTheFileAlone) {
 TEST_F(ConfigFile, BootstrapAnswersDefaultsWithANoticeWhenTheFileIsUnreadable) {
   dir.write("launcher-config.json", "{} trailing");
   Launcher state = Launcher::create(dir.path());
-  auto info = settings::bootstrap_info(state, fm.machine());
+  auto info = settings::bootstrap_info(state, fm.machine(), nullptr);
   EXPECT_TRUE(info["notice"].get<std::string>().starts_with("Reading " + file().string() + ": "));
   EXPECT_EQ(info["config"]["paths"]["cacheDir"], (dir / "cache").string());
   EXPECT_EQ(test::read_text(file()), "{} trailing");
 
   fs::remove(file());
-  info = settings::bootstrap_info(state, fm.machine());
+  info = settings::bootstrap_info(state, fm.machine(), nullptr);
   EXPECT_TRUE(info["notice"].is_null());
   EXPECT_FALSE(fs::exists(file()));
 }

@@ -1,4 +1,4 @@
-#include "process/process_slot.hpp"
+#include "main/process_slot.hpp"
 
 #include <gtest/gtest.h>
 
