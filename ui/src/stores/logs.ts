@@ -14,11 +14,8 @@ export async function saveLogs(stores: Stores): Promise<SaveLogsResult> {
   if (stores.setup?.saveLogs) return stores.setup.saveLogs();
   let result: SaveLogsResult;
   try {
-    const settings = stores.settings as (Stores['settings'] & { flush?: () => Promise<unknown> }) | undefined;
-    if (settings?.flush) await settings.flush();
-    const config = settings?.config;
-    if (!config) throw new Error(t('setup.notice.logs_failed'));
-    result = await stores.commands.saveLogs(config, stores.setup?.diagnostic ?? false);
+    await stores.settings.flush();
+    result = await stores.commands.saveLogs(stores.settings.config, stores.setup?.diagnostic ?? false);
   } catch (e) {
     stores.notices.push({ tone: 'error', title: t('setup.notice.logs_failed'), body: errorText(e) });
     throw e;

@@ -4,8 +4,10 @@ import type { TextTables } from '../texts.svelte';
 import frame from './frame';
 import consoleTexts from './console';
 import settingsStore from './settingsStore';
+import drawer from './drawer';
+import play from './play';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, settingsStore };
+export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, settingsStore, play, drawer };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
