@@ -1,7 +1,9 @@
 // A core that writes one million lines, supervised by the launcher (every line through the
 // pumps, the line steps, launcher.log and process-log batches to a sink that serialises and
-// keeps each payload's size), against the same core writing the lines straight into a file.
-// Prints both times, their ratio (goal: under 1.5) and the launcher's peak memory growth.
+// keeps each payload's size), against the same core writing the same lines straight into a
+// file, in the same run. Twice: plain lines, then lines that each change the statistics (a
+// ready count), whose file the launcher writes off the supervision loop. Prints the times,
+// their ratio (goal: under 1.5), the statistics' writes and the launcher's memory growth.
 //   bench_supervision [lines]
 #include <chrono>
 #include <cstdio>
@@ -34,15 +36,16 @@ class SizeRecordingSink : public velmo::EventSink {
       ++batches;
       lines += payload.size();
     }
+    if (event == "launcher-stats") ++stats;
   }
-  std::size_t batches = 0, lines = 0, bytes = 0;
+  std::size_t batches = 0, lines = 0, bytes = 0, stats = 0;
 };
 
-// Peak resident memory of this process so far, in KiB.
-long peak_kib() {
+// Resident memory of this process now, in KiB.
+long resident_kib() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6));
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
   }
   return 0;
 }
@@ -51,71 +54,102 @@ double seconds_since(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-void script(const fs::path& core_folder, long long lines, const fs::path& to) {
-  nlohmann::json j = {{"lines", lines}};
+void script(const fs::path& core_folder, long long lines, bool stats, const fs::path& to) {
+  nlohmann::json j = {{"lines", lines}, {"stats", stats}};
   if (!to.empty()) j["to"] = to.string();
   std::ofstream(core_folder / "fake-flood.json") << j.dump();
+}
+
+struct Setup {
+  velmo::test::TempDir dir;
+  fs::path core = dir / "core";
+  fs::path exe;
+};
+
+// The core writing straight into a file; seconds, or a negative number when it could not start.
+double direct_run(const Setup& setup, long long lines, bool stats) {
+  const fs::path file = setup.dir / "direct.txt";
+  script(setup.core, lines, stats, file);
+  velmo::platform::ChildSpec spec;
+  spec.program = setup.exe;
+  spec.args = {"run"};
+  spec.working_dir = setup.core;
+  spec.capture_output = false;
+  const auto start = SteadyClock::now();
+  velmo::platform::Child child;
+  int code = 0;
+  std::string text;
+  if (!velmo::platform::Child::spawn(spec, child, code, text)) {
+    fmt::print(stderr, "could not start the fake core: {}\n", text);
+    return -1;
+  }
+  child.wait();
+  const double seconds = seconds_since(start);
+  fs::remove(file);
+  return seconds;
+}
+
+struct Supervised {
+  double seconds = -1;
+  long growth_kib = 0;
+  std::shared_ptr<SizeRecordingSink> sink = std::make_shared<SizeRecordingSink>();
+};
+
+Supervised supervised_run(const Setup& setup, long long lines, bool stats, int round) {
+  script(setup.core, lines, stats, {});
+  const fs::path launcher = setup.dir / fmt::format("launcher-{}", round);
+  velmo::Config config;
+  config.paths.gameDir = (setup.dir / "game").string();
+  config.paths.taverinExe = setup.exe.string();
+  config.paths.dataDir = (setup.dir / "data").string();
+  config.paths.cacheDir = (setup.dir / "cache").string();
+  auto state = velmo::Launcher::create(launcher);
+  velmo::SessionHooks hooks;
+  hooks.ensure_gpu_preference = [](const fs::path&) { return false; };
+  Supervised run;
+  const long before = resident_kib();
+  long most = before;
+  const auto start = SteadyClock::now();
+  auto started = velmo::start_process(state, velmo::App{run.sink}, config, velmo::Kind::play, {},
+                                      false, hooks);
+  if (!started) {
+    fmt::print(stderr, "start_process: {}\n", started.error().text());
+    return run;
+  }
+  while (velmo::operation_running(*state.process)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    most = std::max(most, resident_kib());
+  }
+  run.seconds = seconds_since(start);
+  run.growth_kib = most - before;
+  fs::remove_all(launcher);  // a million lines of launcher.log
+  return run;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long long lines = argc > 1 ? std::stoll(argv[1]) : 1'000'000;
-  velmo::test::TempDir dir;
-  const fs::path core = dir / "core";
-  const fs::path exe = velmo::test::install_fake("fake_flood", core, "taverin.exe");
-  dir.write("game/game_scarlett_master.exe", "game");
-  fs::create_directories(dir / "data");
+  Setup setup;
+  setup.exe = velmo::test::install_fake("fake_flood", setup.core, "taverin.exe");
+  setup.dir.write("game/game_scarlett_master.exe", "game");
+  fs::create_directories(setup.dir / "data");
   velmo::platform::set_env("TAVERIN_NV_PROFILE", "0");  // measure the run, not the heap check
 
-  // The same core writing straight into a file.
-  script(core, lines, dir / "direct.txt");
-  velmo::platform::ChildSpec spec;
-  spec.program = exe;
-  spec.args = {"run"};
-  spec.working_dir = core;
-  spec.capture_output = false;
-  auto start = SteadyClock::now();
-  velmo::platform::Child child;
-  int code = 0;
-  std::string text;
-  if (!velmo::platform::Child::spawn(spec, child, code, text)) {
-    fmt::print(stderr, "could not start the fake core: {}\n", text);
-    return 1;
-  }
-  child.wait();
-  const double direct = seconds_since(start);
-
-  // Supervised by the launcher.
-  script(core, lines, {});
-  velmo::Config config;
-  config.paths.gameDir = (dir / "game").string();
-  config.paths.taverinExe = exe.string();
-  config.paths.dataDir = (dir / "data").string();
-  config.paths.cacheDir = (dir / "cache").string();
-  auto state = velmo::Launcher::create(dir / "launcher");
-  auto sink = std::make_shared<SizeRecordingSink>();
-  velmo::SessionHooks hooks;
-  hooks.ensure_gpu_preference = [](const fs::path&) { return false; };
-  const long before = peak_kib();
-  start = SteadyClock::now();
-  auto started = velmo::start_process(state, velmo::App{sink}, config, velmo::Kind::play, {}, false,
-                                      hooks);
-  if (!started) {
-    fmt::print(stderr, "start_process: {}\n", started.error().text());
-    return 1;
-  }
-  while (velmo::operation_running(*state.process)) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  const double supervised = seconds_since(start);
-  const long after = peak_kib();
-
   fmt::print("lines                      {}\n", lines);
-  fmt::print("core writing to a file     {:.3f} s\n", direct);
-  fmt::print("supervised by the launcher {:.3f} s ({} process-log batches, {} lines)\n",
-             supervised, sink->batches, sink->lines);
-  fmt::print("ratio                      {:.2f} (goal: under 1.5)\n", supervised / direct);
-  fmt::print("peak memory growth         {} KiB\n", after - before);
+  int round = 0;
+  for (bool stats : {false, true}) {
+    const double direct = direct_run(setup, lines, stats);
+    if (direct < 0) return 1;
+    Supervised run = supervised_run(setup, lines, stats, round++);
+    if (run.seconds < 0) return 1;
+    fmt::print("-- {}\n", stats ? "every line a statistics change" : "plain lines");
+    fmt::print("core writing to a file     {:.3f} s\n", direct);
+    fmt::print("supervised by the launcher {:.3f} s ({} process-log batches, {} lines)\n",
+               run.seconds, run.sink->batches, run.sink->lines);
+    fmt::print("ratio                      {:.2f} (goal: under 1.5)\n", run.seconds / direct);
+    if (stats) fmt::print("statistics written         {} times\n", run.sink->stats);
+    fmt::print("memory growth (resident)   {} KiB\n", run.growth_kib);
+  }
   return 0;
 }

@@ -2,34 +2,74 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "main/error.hpp"
 #include "main/text.hpp"
 
 namespace velmo {
 
-std::string output_line_text(std::string_view bytes) {
+namespace {
+
+bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Where to cut a text of more than `max` bytes: before the character that would cross the cap,
+// or at the cap itself when no character starts near it (bytes that are not UTF-8).
+std::size_t cut_at(std::string_view text, std::size_t max) {
+  for (std::size_t at = max; at > 0 && at + 4 > max; --at) {
+    if (!continuation_byte(text[at])) return at;
+  }
+  return max;
+}
+
+std::string_view without_line_end(std::string_view bytes) {
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.remove_suffix(1);
-  return to_valid_utf8(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+std::string output_line_text(std::string_view bytes) { return to_valid_utf8(without_line_end(bytes)); }
+
+// Pieces of the cap are cut off the front until at most `keep` bytes are left.
+void LineSplitter::cut_pieces(std::string_view text, std::size_t keep,
+                              std::vector<std::string>& lines) {
+  std::size_t done = 0;
+  while (text.size() - done > keep) {
+    std::size_t n = cut_at(text.substr(done), max_);
+    lines.push_back(to_valid_utf8(text.substr(done, n)));
+    done += n;
+  }
+  partial_.assign(text.substr(done));
 }
 
 std::vector<std::string> LineSplitter::feed(std::string_view bytes) {
   std::vector<std::string> lines;
   for (size_t nl; (nl = bytes.find('\n')) != std::string_view::npos;) {
     partial_.append(bytes.substr(0, nl + 1));
-    lines.push_back(output_line_text(partial_));
+    std::string line = std::move(partial_);
+    cut_pieces(without_line_end(line), max_, lines);
+    lines.push_back(to_valid_utf8(partial_));
     partial_.clear();
     bytes.remove_prefix(nl + 1);
   }
   partial_.append(bytes);
+  // One byte over the cap is held back: it may be the CR of a line end still to come.
+  if (partial_.size() > max_ + 1) {
+    std::string held = std::move(partial_);
+    cut_pieces(held, max_ + 1, lines);
+  }
   return lines;
 }
 
-std::optional<std::string> LineSplitter::finish() {
-  if (partial_.empty()) return std::nullopt;
-  std::string line = output_line_text(partial_);
+std::vector<std::string> LineSplitter::finish() {
+  std::vector<std::string> lines;
+  if (partial_.empty()) return lines;
+  std::string held = std::move(partial_);
+  cut_pieces(without_line_end(held), max_, lines);
+  lines.push_back(to_valid_utf8(partial_));
   partial_.clear();
-  return line;
+  return lines;
 }
 
 std::size_t white_space_at(std::string_view s, std::size_t i) {
@@ -70,6 +110,34 @@ std::optional<std::uint64_t> decimal_digits(std::string_view s) {
   std::uint64_t v = 0;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<double> decimal_number(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  // The reader takes no "+"; the form is already checked, so what it reads is the whole text.
+  if (s.starts_with('+')) s.remove_prefix(1);
+  double v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -58,20 +58,10 @@ std::optional<double> seconds_number(sv s) {
   return v;
 }
 
-// Any decimal floating-point form, an optional sign included.
-std::optional<double> float_number(sv s) {
-  if (s.starts_with('+')) s.remove_prefix(1);
-  if (s.empty() || s.starts_with('+')) return std::nullopt;
-  double v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
 std::optional<pipeline::NothingToMake> parse_nothing_to_make(sv t) {
   if (t.size() < kNothingToMake.size() + 4 || !t.ends_with(" ms)")) return std::nullopt;
   sv between = t.substr(kNothingToMake.size(), t.size() - kNothingToMake.size() - 4);
-  auto ms = float_number(trim_unicode(between));
+  auto ms = decimal_number(trim_unicode(between));
   if (!ms) return std::nullopt;
   return pipeline::NothingToMake{*ms / 1000.0};
 }

@@ -13,6 +13,7 @@
 #include "platform/environment.hpp"
 #include "platform/system_error.hpp"
 #include "process/output_lines.hpp"
+#include "process/report_writer.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -37,11 +38,17 @@ bool OutputChannel::send(std::vector<TaggedLine> lines) {
   std::unique_lock lock(mutex_);
   for (auto& line : lines) {
     // An empty channel always takes a line, however long it is.
-    writable_.wait(lock, [&] {
-      return receiver_gone_ || lines_.empty() ||
+    auto room = [&] {
+      return receiver_gone_ || sealed_ || lines_.empty() ||
              (lines_.size() < max_lines_ && bytes_ + line.text.size() <= max_bytes_);
-    });
-    if (receiver_gone_) return false;
+    };
+    if (!room()) {
+      held_ = true;
+      ++waiting_;
+      writable_.wait(lock, room);
+      --waiting_;
+    }
+    if (receiver_gone_ || sealed_) return false;
     bytes_ += line.text.size();
     lines_.push_back(std::move(line));
     readable_.notify_one();
@@ -62,6 +69,28 @@ std::vector<TaggedLine> OutputChannel::receive(std::chrono::milliseconds wait, s
   if (!out.empty()) writable_.notify_all();
   disconnected = senders_ == 0 && lines_.empty();
   return out;
+}
+
+void OutputChannel::reading(bool waits) {
+  std::lock_guard lock(mutex_);
+  if (waits) {
+    ++reading_;
+  } else if (reading_ > 0) {
+    --reading_;
+  }
+}
+
+bool OutputChannel::take_pumps_busy() {
+  std::lock_guard lock(mutex_);
+  const bool busy = held_ || waiting_ > 0 || senders_ > reading_;
+  held_ = false;
+  return busy;
+}
+
+void OutputChannel::seal() {
+  std::lock_guard lock(mutex_);
+  sealed_ = true;
+  writable_.notify_all();
 }
 
 void OutputChannel::close_receiver() {
@@ -185,7 +214,7 @@ bool rejects_subcommand(sv line) {
 
 // One line of a tick; true when it is an "@progress" line, which is never logged.
 bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
-                 std::optional<std::string>& message, const App& events,
+                 std::optional<std::string>& message, ReportWriter& writer,
                  const SessionHooks& hooks) {
   ProcessStatus& status = s.report.status;
   LineStep step = pipeline_line_step(line.text, s.pipeline, s.stats, status, hooks.clock);
@@ -203,108 +232,13 @@ bool handle_line(const TaggedLine& line, GameSession& s, RunOutcome& outcome,
     }
   }
   if (said) message = std::move(said);
-  if (step.save) save_stats(s.stats, events);
+  if (step.save && s.stats.stats) writer.stats(*s.stats.stats);
 
   note_crash_text(line.text, outcome);
   note_mod(line.text, outcome);
   if (rejects_subcommand(line.text)) outcome.unknown_subcommand = true;
   return progress.has_value();
 }
-
-// Writes a run's lines to launcher.log and sends its events on a thread of its own, in the
-// order the loop produced them, so that the file and the window do not slow the loop (and with
-// it a core that floods its output) on top of the line steps. Without a thread it works inline.
-class ReportWriter {
- public:
-  explicit ReportWriter(OperationReport& report) : report_(report) {
-    out_.app = report.app;
-    out_.log = std::move(report.log);
-    out_.status = report.status;
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-    }
-  }
-  ~ReportWriter() { finish(); }
-  ReportWriter(const ReportWriter&) = delete;
-  ReportWriter& operator=(const ReportWriter&) = delete;
-
-  // Events that other steps send meanwhile (the statistics) keep their place in the order.
-  App app() { return App{std::make_shared<Queued>(*this)}; }
-
-  void log(std::vector<LogLine> lines) {
-    push([this, lines = std::move(lines)] { emit_process_log(out_, lines); });
-  }
-  void status(const ProcessStatus& snapshot) {
-    push([this, snapshot] {
-      out_.status = snapshot;
-      set_status_message(out_, snapshot.message);
-    });
-  }
-  // Every job done, the thread ended, the log handed back.
-  void finish() {
-    if (finished_) return;
-    finished_ = true;
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-      ready_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
-    report_.log = std::move(out_.log);
-  }
-
- private:
-  struct Queued : EventSink {
-    explicit Queued(ReportWriter& w) : writer(w) {}
-    void emit(std::string_view event, const nlohmann::ordered_json& payload) override {
-      writer.push([w = &writer, name = std::string(event), payload] {
-        // Sent on the writer's thread, where nothing else would catch a failed send.
-        try {
-          w->out_.app.emit(name, payload);
-        } catch (...) {
-        }
-      });
-    }
-    ReportWriter& writer;
-  };
-
-  static constexpr std::size_t kMaxJobs = 64;  // a bound, so a slow window holds the loop instead
-
-  void push(std::function<void()> job) {
-    if (!thread_.joinable()) {
-      job();
-      return;
-    }
-    std::unique_lock lock(mutex_);
-    room_.wait(lock, [&] { return jobs_.size() < kMaxJobs; });
-    jobs_.push_back(std::move(job));
-    ready_.notify_one();
-  }
-  void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-        room_.notify_one();
-      }
-      job();
-    }
-  }
-
-  OperationReport& report_;
-  OperationReport out_;  // the log and the window, owned by the writer while the run lasts
-  std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable ready_, room_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  bool finished_ = false;
-};
 
 std::string running_message(Kind kind) {
   switch (kind) {
@@ -395,14 +329,15 @@ void pump_output_lines(platform::PipeReader pipe, LogSource tag,
     return lines;
   };
   for (;;) {
+    channel->reading(true);
     std::ptrdiff_t n = pipe.read(buffer);
+    channel->reading(false);
     if (n > 0) {
       auto lines = splitter.feed(sv(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
       if (!lines.empty() && !channel->send(tagged(std::move(lines)))) break;
       continue;
     }
-    std::vector<std::string> last;
-    if (auto partial = splitter.finish()) last.push_back(std::move(*partial));
+    std::vector<std::string> last = splitter.finish();
     if (n < 0) {
       last.push_back(fmt::format("Reading process output: {}", pipe.last_error_text()));
     }
@@ -465,21 +400,14 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
   }
 
   RunOutcome outcome;
-  ReportWriter writer(s.report);
-  const App events = writer.app();
+  ReportWriter writer(s.report, s.stats);
   const SessionTiming& timing = hooks.timing;
-  bool disconnected = false;
-  std::optional<std::chrono::steady_clock::time_point> exited_at;
-  std::optional<Error> failure;
-  for (;;) {
-    if (exited_at && disconnected) break;
-    auto batch = channel->receive(timing.tick, timing.batch, disconnected);
-
+  auto handle_batch = [&](std::vector<TaggedLine> batch) {
     std::optional<std::string> message;
     std::vector<LogLine> logged;
     logged.reserve(batch.size());
     for (auto& line : batch) {
-      if (handle_line(line, s, outcome, message, events, hooks)) continue;
+      if (handle_line(line, s, outcome, message, writer, hooks)) continue;
       logged.push_back({line.source, std::move(line.text)});
     }
     if (!logged.empty()) writer.log(std::move(logged));
@@ -487,6 +415,17 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
       s.report.status.message = std::move(*message);
       writer.status(s.report.status);
     }
+  };
+
+  bool disconnected = false;
+  std::optional<std::chrono::steady_clock::time_point> exited_at;
+  // Once the core has ended: the last instant a pump was still busy with its output. The drain
+  // counts from there, so it only ever cuts off a pipe that stays open and empty.
+  std::chrono::steady_clock::time_point drain_from;
+  std::optional<Error> failure;
+  for (;;) {
+    if (exited_at && disconnected) break;
+    handle_batch(channel->receive(timing.tick, timing.batch, disconnected));
 
     if (!exited_at) {
       auto polled = slot.with([&](ProcessSlot& p) -> Result<std::optional<platform::ExitStatus>> {
@@ -502,11 +441,22 @@ Result<RunOutcome> supervise_core_process(ProcessSlotCell& slot, const CoreComma
       }
       if (**polled) {
         outcome.exit_code = (**polled)->code;
-        exited_at = hooks.clock.now();
+        exited_at = drain_from = hooks.clock.now();
       }
     }
-    if (exited_at && hooks.clock.now() - *exited_at > timing.drain) break;
+    if (exited_at) {
+      const auto now = hooks.clock.now();
+      if (channel->take_pumps_busy()) drain_from = now;
+      if (now - drain_from > timing.drain) break;
+    }
     if (!exited_at && disconnected) std::this_thread::sleep_for(timing.tick);
+  }
+  // What the pumps have read is handled to the last line; a pipe left open gives no more.
+  channel->seal();
+  while (!disconnected) {
+    auto rest = channel->receive(std::chrono::milliseconds(0), timing.batch, disconnected);
+    if (rest.empty()) break;
+    handle_batch(std::move(rest));
   }
   channel->close_receiver();
   writer.finish();

@@ -55,6 +55,13 @@ class OutputChannel {
   // Sets `disconnected` when every sender is gone and nothing is left.
   std::vector<TaggedLine> receive(std::chrono::milliseconds wait, std::size_t max,
                                   bool& disconnected);
+  // A pump tells when it waits on its pipe, which is then empty.
+  void reading(bool waits);
+  // Whether a pump has waited on a full channel since the last ask, or is doing anything now
+  // but waiting on its empty pipe: output the core wrote may still be on its way.
+  bool take_pumps_busy();
+  // Refuses further lines; those already sent can still be received.
+  void seal();
   void close_receiver();
 
  private:
@@ -63,6 +70,10 @@ class OutputChannel {
   std::deque<TaggedLine> lines_;
   std::size_t bytes_ = 0;
   std::size_t senders_ = 0;
+  std::size_t waiting_ = 0;  // senders held by a full channel
+  std::size_t reading_ = 0;  // senders waiting on their pipe
+  bool held_ = false;
+  bool sealed_ = false;
   bool receiver_gone_ = false;
   const std::size_t max_lines_, max_bytes_;
 };
@@ -101,7 +112,9 @@ struct SessionPlan {
 struct SessionTiming {
   std::chrono::milliseconds tick{60};    // the longest wait for output in one tick
   std::size_t batch = 256;               // lines handled per tick at most
-  std::chrono::milliseconds drain{1000};  // how long the pumps may go on after the core ended
+  // How long a pipe may stay open once the core has ended and the pumps have read all they
+  // could (a descendant holding it); the lines already read are handled whatever it takes.
+  std::chrono::milliseconds drain{1000};
 };
 
 // What a session reaches outside the launcher, so that tests can stand in for it.

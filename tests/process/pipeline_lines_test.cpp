@@ -232,6 +232,18 @@ TEST(PipelineLineStep, WithoutNotesTheMadeCountDecidesTheOutcome) {
   EXPECT_TRUE(zero.stats.stats->preparedFor);
 }
 
+// A time the system's reader would take as NaN would make every later line a change.
+TEST(PipelineLineStep, ATimeThatIsNotADecimalNumberChangesNothing) {
+  for (std::string_view time : {"nan", "-nan", "inf", "0x1p3"}) {
+    Session s(Kind::play);
+    auto line = "pipelines: the list was made before, nothing to make (" + std::string(time) + " ms)";
+    EXPECT_FALSE(parse_pipeline_line(line)) << time;
+    EXPECT_FALSE(s.line(line).save) << time;
+    EXPECT_FALSE(s.line("Game running").save) << time;
+    EXPECT_EQ(s.stats.stats->lastCheckSecs, std::nullopt) << time;
+  }
+}
+
 TEST(PipelineLineStep, ProfileKeepsNoStatisticsAndSeesNoNotes) {
   Session s(Kind::profile);
   EXPECT_FALSE(s.stats.stats);
@@ -271,7 +283,7 @@ TEST(PipelineLineStep, ALineSplitAcrossTwoReadsIsOneLine) {
       lines.push_back(std::move(l));
     }
   }
-  if (auto last = splitter.finish()) lines.push_back(*last);
+  for (auto& last : splitter.finish()) lines.push_back(std::move(last));
   child.wait();
 
   EXPECT_GE(reads, 2u);

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "process/fake_pkexec.hpp"
@@ -86,6 +88,32 @@ TEST(OutputChannelTest, AFullChannelHoldsThePumpUntilTheLoopTakesLines) {
   EXPECT_FALSE(blocked.get());
 }
 
+TEST(OutputChannelTest, ASealedChannelKeepsWhatItHoldsAndTellsWhetherAPumpIsStillBusy) {
+  OutputChannel channel(1);
+  channel.add_sender();
+  EXPECT_TRUE(channel.take_pumps_busy());  // started, not yet waiting on its pipe
+  auto sent = std::async(std::launch::async, [&] {
+    return channel.send({{LogSource::out, "a"}, {LogSource::out, "b"}});
+  });
+  bool disconnected = false;
+  std::vector<std::string> got;
+  while (got.size() < 2) {
+    for (auto& l : channel.receive(std::chrono::milliseconds(20), 1, disconnected)) got.push_back(l.text);
+  }
+  EXPECT_TRUE(sent.get());
+  channel.reading(true);
+  EXPECT_TRUE(channel.take_pumps_busy());  // it waited on the full channel since the last ask
+  EXPECT_FALSE(channel.take_pumps_busy());  // now it only waits on its pipe
+  channel.reading(false);
+
+  EXPECT_TRUE(channel.send({{LogSource::out, "kept"}}));
+  channel.seal();
+  EXPECT_FALSE(channel.send({{LogSource::out, "refused"}}));
+  auto rest = channel.receive(std::chrono::milliseconds(0), 10, disconnected);
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].text, "kept");
+}
+
 TEST(OutputPump, AFailedReadIsOneLineOfItsStreamWithTheSystemsError) {
   auto channel = std::make_shared<OutputChannel>();
   channel->add_sender();
@@ -143,6 +171,40 @@ TEST(Supervision, AFloodOfAMillionLinesReachesTheLogInOrder) {
     ++next;
   }
   EXPECT_EQ(next, kLines);
+}
+
+// Each event costs the window 20 ms on the session's clock (and a little real time), as a slow
+// window does, and every line changes the statistics: what the core wrote before it ended must
+// all arrive, and its last line decides the explanation.
+TEST(Supervision, EveryLineOfAFastCoreReachesASlowWindowAndTheLog) {
+  test::SessionRig rig;
+  rig.sink->on_emit = [&rig](std::string_view, const nlohmann::ordered_json&) {
+    rig.offset.store(rig.offset.load() + std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  };
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 20000; ++i) lines.push_back(fmt::format("pipelines: {} ready", i));
+  lines.push_back("thread 'main' panicked at src/render.rs:10: out of descriptors");
+  run(rig, Kind::play, {script_steps(outs(lines), 101)});
+
+  std::vector<std::string> expected;
+  for (const auto& l : lines) expected.push_back("[stdout] " + l);
+  auto core_lines = [](std::vector<std::string> all) {
+    std::erase_if(all, [](const std::string& l) { return !l.starts_with("[stdout] "); });
+    return all;
+  };
+  EXPECT_EQ(core_lines(rig.logged()), expected);
+  std::vector<std::string> in_file;
+  std::istringstream file(rig.launcher_log());
+  for (std::string l; std::getline(file, l);) in_file.push_back(l);
+  EXPECT_EQ(core_lines(in_file), expected);
+
+  EXPECT_TRUE(rig.final_status()["message"].get<std::string>().starts_with(
+      "Play stopped on an internal Velmo error (0x00000065): panicked at src/render.rs:10: out of "
+      "descriptors."));
+  // The statistics' last state is in the file and was the last one announced.
+  EXPECT_EQ(load_stats(rig.launcher_folder).ready, 20000u);
+  EXPECT_EQ(rig.sink->payloads("launcher-stats").back()["ready"], 20000);
 }
 
 TEST(Supervision, AGrandchildHoldingThePipesDoesNotKeepTheOperationAlive) {
