@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "main/args.hpp"
+#include "main/json_depth.hpp"
 
 namespace velmo {
 
@@ -34,7 +35,39 @@ std::string reply_envelope(const Reply& answer) {
   }
 }
 
+// ---- The page's messages
+
+std::expected<PageMessage, std::string> read_page_message(std::string_view text) {
+  const std::string unreadable = "The launcher could not read this request";
+  if (text_nests_deeper_than(text)) {
+    return std::unexpected(
+        fmt::format("{}: it is nested more than {} levels deep", unreadable, kMaxJsonDepth));
+  }
+  Json message = Json::parse(text, nullptr, false);
+  if (!message.is_object()) return std::unexpected(unreadable);
+  auto name = message.find("name");
+  if (name == message.end() || !name->is_string()) return std::unexpected(unreadable);
+  PageMessage out;
+  out.name = name->get<std::string>();
+  if (auto kind = message.find("kind"); kind != message.end() && kind->is_string()) {
+    out.kind = kind->get<std::string>();
+  }
+  if (auto args = message.find("args"); args != message.end()) {
+    out.args = std::move(*args);
+  } else {
+    out.args = Json::object();
+  }
+  return out;
+}
+
 // ---- BlockingPool
+
+BlockingPool::BlockingPool(std::size_t max_threads, ThreadStarter start)
+    : max_threads_(max_threads), start_(std::move(start)) {
+  if (!start_) {
+    start_ = [](std::function<void()> body) { return std::thread(std::move(body)); };
+  }
+}
 
 BlockingPool::~BlockingPool() {
   {
@@ -45,22 +78,32 @@ BlockingPool::~BlockingPool() {
   for (auto& t : threads_) t.join();
 }
 
-void BlockingPool::run(std::function<void()> job) {
+std::expected<void, std::string> BlockingPool::run(std::function<void()> job) {
   std::lock_guard lock(mutex_);
+  // Every job gets a thread at once: a body that waits for another must never starve it.
+  if (waiting_ <= jobs_.size()) {
+    if (threads_.size() >= max_threads_) {
+      return std::unexpected(fmt::format("{} tasks are already running", threads_.size()));
+    }
+    threads_.reserve(threads_.size() + 1);
+    try {
+      threads_.push_back(start_([this] { worker(); }));
+    } catch (const std::system_error& e) {
+      return std::unexpected(fmt::format("the system refused a new thread ({})", e.what()));
+    }
+    // Free from its start, before it first takes the lock: a thread still starting is no
+    // reason to start another.
+    ++waiting_;
+  }
   jobs_.push_back(std::move(job));
   ++busy_;
-  // Every job gets a thread at once: a body that waits for another must never starve it.
-  if (waiting_ < jobs_.size()) {
-    threads_.emplace_back([this] { worker(); });
-  } else {
-    wake_.notify_one();
-  }
+  wake_.notify_one();
+  return {};
 }
 
 void BlockingPool::worker() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    ++waiting_;
     wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     --waiting_;
     if (jobs_.empty()) return;  // stopping
@@ -69,6 +112,7 @@ void BlockingPool::worker() {
     lock.unlock();
     job();
     lock.lock();
+    ++waiting_;
     if (--busy_ == 0) idle_.notify_all();
   }
 }
@@ -133,28 +177,63 @@ Reply run_guarded(const CommandSpec& spec, const Invocation& call) {
   }
 }
 
-Bridge::Bridge(Launcher state, App app) : state_(std::move(state)), app_(std::move(app)) {}
+Bridge::Bridge(Launcher state, App app, std::size_t max_tasks, BlockingPool::ThreadStarter start)
+    : state_(std::move(state)), app_(std::move(app)), pool_(max_tasks, std::move(start)) {}
 
 Bridge::~Bridge() {
   commands_.wait_idle();
   pool_.wait_idle();
 }
 
+namespace {
+
+// A reply that cannot be delivered (the window is gone) is dropped: it must not end the thread
+// that made it.
+void answer(const ReplyFn& reply, Reply r) noexcept {
+  try {
+    reply(std::move(r));
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 bool Bridge::dispatch(std::string name, Json args, platform::NativeWindow window, ReplyFn reply) {
   const CommandSpec* spec = find_command(name);
   if (spec == nullptr) return false;
-  auto job = [this, spec, args = std::move(args), window, reply = std::move(reply)](Launcher& state) {
-    Invocation call{spec->name, args, state, app_, window};
-    reply(run_guarded(*spec, call));
-  };
-  if (spec->mode == Mode::sync) {
-    commands_.run([this, job = std::move(job)]() mutable { job(state_); });
-  } else {
+  // Held apart from the job, so that a job that could not be handed on is still answered.
+  auto replier = std::make_shared<ReplyFn>(std::move(reply));
+  try {
+    if (nests_deeper_than(args)) {
+      answer(*replier, std::unexpected(fmt::format(
+                           "The command {} was refused: its arguments are nested more than {} "
+                           "levels deep",
+                           spec->name, kMaxJsonDepth)));
+      return true;
+    }
+    auto job = [this, spec, args = std::move(args), window, replier](Launcher& state) {
+      Invocation call{spec->name, args, state, app_, window};
+      answer(*replier, run_guarded(*spec, call));
+    };
+    if (spec->mode == Mode::sync) {
+      commands_.run([this, job = std::move(job)]() mutable { job(state_); });
+      return true;
+    }
     // Each asynchronous call works on its own copy of the state, sharing every lock and flag.
-    pool_.run([this, job = std::move(job)]() mutable {
+    auto handed = pool_.run([this, job = std::move(job)]() mutable {
       Launcher copy = state_;
       job(copy);
     });
+    if (!handed) {
+      answer(*replier, std::unexpected(fmt::format("The launcher could not start {} now: {}. "
+                                                   "Try again in a moment.",
+                                                   spec->name, handed.error())));
+    }
+  } catch (const std::exception& e) {
+    answer(*replier, std::unexpected(fmt::format("The command {} failed unexpectedly: {}",
+                                                 spec->name, e.what())));
+  } catch (...) {
+    answer(*replier, std::unexpected(fmt::format("The command {} failed unexpectedly", spec->name)));
   }
   return true;
 }

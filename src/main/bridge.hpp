@@ -52,12 +52,22 @@ struct CommandSpec {
 const std::vector<CommandSpec>& command_table();
 const CommandSpec* find_command(std::string_view name);
 
-// Runs jobs on threads that are kept for reuse; a job never waits for a free thread.
+// How many asynchronous commands may run at once. Far more than a page ever asks for; it keeps a
+// page that calls in a loop from taking every thread the system will give.
+inline constexpr std::size_t kMaxBlockingThreads = 64;
+
+// Runs jobs on threads that are kept for reuse; a job never waits for a free thread: it gets an
+// idle one or a new one, or it is refused.
 class BlockingPool {
  public:
-  BlockingPool() = default;
+  // Starts a thread running `body`; throws std::system_error when the system refuses one.
+  using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+
+  explicit BlockingPool(std::size_t max_threads = kMaxBlockingThreads, ThreadStarter start = {});
   ~BlockingPool();
-  void run(std::function<void()> job);
+  // Nothing when the job was handed to a thread; otherwise why no thread could be had (all
+  // `max_threads` busy, or the system refused a new one), and the job will not run.
+  std::expected<void, std::string> run(std::function<void()> job);
   // Waits until every job handed in so far has ended (for tests and shut-down).
   void wait_idle();
 
@@ -68,6 +78,8 @@ class BlockingPool {
   std::condition_variable idle_;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
+  std::size_t max_threads_;
+  ThreadStarter start_;
   size_t waiting_ = 0;
   size_t busy_ = 0;
   bool stopping_ = false;
@@ -93,11 +105,14 @@ class SerialThread {
 
 class Bridge {
  public:
-  Bridge(Launcher state, App app);
+  Bridge(Launcher state, App app, std::size_t max_tasks = kMaxBlockingThreads,
+         BlockingPool::ThreadStarter start = {});
   ~Bridge();
 
   // True when the name is a command (the call is then answered through `reply`, now or later);
   // false for any other name, which the shell answers with its own "Command {} not found".
+  // Arguments nested deeper than the strict reader allows, and a command that cannot get a
+  // thread, are answered with a failure; nothing is ever thrown out of here.
   bool dispatch(std::string name, Json args, platform::NativeWindow window, ReplyFn reply);
 
   // Waits until every call dispatched so far has been answered.
@@ -112,6 +127,17 @@ class Bridge {
   SerialThread commands_;
   BlockingPool pool_;
 };
+
+// One message of the page, as the shell receives it: a JSON object with the texts `kind`
+// ("command" or "shell") and `name`, and the object `args` (an empty one when missing).
+struct PageMessage {
+  std::string kind;
+  std::string name;
+  Json args;
+};
+// The message, or the failure the page is answered with. A message nested deeper than the
+// strict reader allows is refused before it is read into a tree.
+std::expected<PageMessage, std::string> read_page_message(std::string_view text);
 
 // Runs one command's handler; a handler that throws gives a failure reply instead.
 Reply run_guarded(const CommandSpec& spec, const Invocation& call);

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/json_depth.hpp"
+
 namespace velmo::settings {
 
 struct JsonNode {
@@ -34,9 +36,11 @@ using JsonResult = std::expected<JsonNode, std::string>;
 
 // One JSON value with only white space around it, nested at most `max_depth` levels.
 // The message of a failure is the reader's own, with line and column.
-JsonResult parse_json_strict(std::string_view text, std::size_t max_depth = 128);
+JsonResult parse_json_strict(std::string_view text, std::size_t max_depth = kMaxJsonDepth);
 
-// A value parsed elsewhere (the command arguments), without positions.
+// A value parsed elsewhere (the command arguments), without positions. It is copied level by
+// level, so the value must already be known to nest no deeper than kMaxJsonDepth (the bridge
+// refuses deeper arguments).
 JsonNode json_node_from(const nlohmann::json& value);
 JsonNode json_node_from(const nlohmann::ordered_json& value);
 

@@ -89,6 +89,26 @@ TEST_F(LauncherWindow, CommandsAreAnsweredWithTheirValueOrTheBridgeText) {
   EXPECT_TRUE(state[2].is_boolean());
 }
 
+TEST_F(LauncherWindow, AMessageNestedDeeperThanTheReaderAllowsIsAnsweredWithAnError) {
+  // Sent as text straight to the channel, as a page could, since building the object in the
+  // page would already fail there.
+  for (const char* name : {"nope", "save_config"}) {
+    Json answer = driver().execute_async(
+        "const done = arguments[1];"
+        "const deep = '['.repeat(100000) + ']'.repeat(100000);"
+        "window.webkit.messageHandlers.velmo.postMessage("
+        "  '{\"kind\":\"command\",\"name\":\"' + arguments[0] + '\",\"args\":{\"config\":' + deep + '}}')"
+        ".then((reply) => done(JSON.parse(reply)), (e) => done(String(e)));",
+        Json::array({name}));
+    EXPECT_EQ(answer, (Json{{"ok", false},
+                            {"error", "The launcher could not read this request: it is nested "
+                                      "more than 128 levels deep"}}))
+        << name;
+  }
+  // The launcher is still there and answers.
+  EXPECT_EQ(launcher().invoke("stop_benchmark"), (Json{{"ok", true}, {"value", nullptr}}));
+}
+
 TEST_F(LauncherWindow, ResizingTheWindowReachesTheListener) {
   driver().execute(
       "window.__resized = [];"

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <set>
+#include <system_error>
 
 #include "main/args.hpp"
 #include "settings/config_json.hpp"
@@ -188,6 +189,112 @@ TEST(BlockingPool, AJobWaitingForAnotherNeverStarvesIt) {
   pool.run([&] { second_done.set_value(); });
   pool.wait_idle();
   EXPECT_TRUE(ok);
+}
+
+TEST(BlockingPool, AJobBeyondTheBoundIsRefusedAndThreadsAreReused) {
+  BlockingPool pool(2);
+  std::promise<void> release;
+  auto go = release.get_future().share();
+  std::atomic<int> started{0};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(pool.run([&] {
+      ++started;
+      go.wait();
+    }));
+  }
+  auto refused = pool.run([] { ADD_FAILURE() << "a refused job ran"; });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "2 tasks are already running");
+  release.set_value();
+  pool.wait_idle();
+  EXPECT_EQ(started.load(), 2);
+  // The two threads are free again and take new jobs.
+  std::atomic<int> later{0};
+  for (int i = 0; i < 2; ++i) {
+    auto handed = pool.run([&] { ++later; });
+    EXPECT_TRUE(handed) << handed.error();
+  }
+  pool.wait_idle();
+  EXPECT_EQ(later.load(), 2);
+}
+
+TEST(Bridge, ACommandThatCannotGetAThreadIsAnsweredWithAFailure) {
+  auto refuse = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  Bridge bridge(Launcher::create("/tmp/velmo-bridge-test"), App{}, kMaxBlockingThreads, refuse);
+  std::optional<Reply> got;
+  bool routed = bridge.dispatch("current_save", Json{{"dataDir", "/d"}}, nullptr,
+                                [&](Reply r) { got = std::move(r); });
+  EXPECT_TRUE(routed);
+  ASSERT_TRUE(got.has_value()) << "answered at once, on the caller's thread";
+  ASSERT_FALSE(got->has_value());
+  EXPECT_TRUE(got->error().starts_with(
+      "The launcher could not start current_save now: the system refused a new thread ("))
+      << got->error();
+  EXPECT_TRUE(got->error().ends_with("). Try again in a moment.")) << got->error();
+}
+
+// Text that opens `depth` arrays inside each other around `inner`.
+std::string nested(size_t depth, std::string_view inner = "") {
+  return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+TEST(PageMessage, IsReadOrRefusedWithoutEverBuildingADeepTree) {
+  const std::string unreadable = "The launcher could not read this request";
+  const std::string too_deep = unreadable + ": it is nested more than 128 levels deep";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {R"({"kind":"command","name":"bootstrap","args":{}})", ""},
+      {R"({"kind":"command","name":"bootstrap"})", ""},
+      // Brackets inside texts are no nesting.
+      {R"({"kind":"command","name":"check_path","args":{"path":")" + std::string(500, '[') + R"("}})", ""},
+      {R"({"kind":"command","name":"x","args":{"a":)" + nested(126) + "}}", ""},
+      {R"({"kind":"command","name":"x","args":{"a":)" + nested(127) + "}}", too_deep},
+      {R"({"kind":"command","name":"nope","args":)" + nested(100'000) + "}", too_deep},
+      {nested(100'000), too_deep},
+      {R"({"kind":"command","args":{}})", unreadable},
+      {R"({"kind":"command","name":5})", unreadable},
+      {"[]", unreadable},
+      {"{", unreadable},
+      {"", unreadable},
+  };
+  for (const auto& c : cases) {
+    auto m = read_page_message(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(m) << c.text.substr(0, 80) << ": " << m.error();
+      EXPECT_EQ(m->kind, "command");
+      EXPECT_TRUE(m->args.is_object());
+    } else {
+      ASSERT_FALSE(m) << c.text.substr(0, 80);
+      EXPECT_EQ(m.error(), c.error) << c.text.substr(0, 80);
+    }
+  }
+}
+
+TEST(Bridge, ArgumentsNestedTooDeeplyAreRefusedBeforeAnyCopy) {
+  Harness h;
+  // Read without recursion, as the page's message would be if it came another way.
+  auto deep = [](size_t depth) {
+    return Json::parse(R"({"config":)" + nested(depth) + "}");
+  };
+  auto r = h.call("save_config", deep(100'000));
+  ASSERT_TRUE(r && !r->has_value());
+  EXPECT_EQ(r->error(),
+            "The command save_config was refused: its arguments are nested more than 128 levels deep");
+  auto a = h.call("prepare_status", deep(100'000));
+  ASSERT_TRUE(a && !a->has_value());
+  EXPECT_NE(a->error().find("nested more than 128 levels"), std::string::npos) << a->error();
+  EXPECT_FALSE(h.call("nope", deep(100'000)));
+
+  // At the limit the arguments reach the decoder, which names what is wrong with them.
+  auto at_limit = h.call("save_config", deep(127));
+  ASSERT_TRUE(at_limit && !at_limit->has_value());
+  EXPECT_TRUE(at_limit->error().starts_with("invalid args `config` for command `save_config`: "))
+      << at_limit->error();
 }
 
 TEST(Bridge, TheEnvelopeCarriesTheValueOrTheWritersMessage) {

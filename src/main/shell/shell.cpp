@@ -329,19 +329,20 @@ struct Shell::Impl {
       pending->send(std::unexpected(std::string("This page may not call the launcher")));
       return TRUE;
     }
-    Json message;
+    std::string text;
     if (jsc_value_is_string(value)) {
-      char* text = jsc_value_to_string(value);
-      message = Json::parse(text, nullptr, false);
-      g_free(text);
+      char* raw = jsc_value_to_string(value);
+      text = raw;
+      g_free(raw);
     }
-    if (!message.is_object() || !message.contains("name") || !message["name"].is_string()) {
-      pending->send(std::unexpected(std::string("The launcher could not read this request")));
+    auto message = read_page_message(text);
+    if (!message) {
+      pending->send(std::unexpected(std::move(message.error())));
       return TRUE;
     }
-    std::string kind = text_arg(message, "kind");
-    std::string name = message["name"].get<std::string>();
-    Json args = message.contains("args") ? message["args"] : Json::object();
+    std::string& kind = message->kind;
+    std::string& name = message->name;
+    Json& args = message->args;
     if (kind == "command") {
       self->command(std::move(name), std::move(args), pending);
     } else if (kind == "shell") {

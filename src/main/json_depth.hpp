@@ -1,0 +1,23 @@
+// How deeply JSON from outside may nest. Copying, comparing and writing a JSON tree recurse
+// once per level, so a tree tens of thousands of levels deep ends the process on the stack; a
+// message or file deeper than the strict reader's limit is refused before any of that happens.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace velmo {
+
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Whether the JSON text opens more than `limit` arrays and objects inside each other, counted
+// without building anything (brackets inside strings do not count). Text that is not JSON is
+// left to the reader to refuse.
+bool text_nests_deeper_than(std::string_view text, std::size_t limit = kMaxJsonDepth);
+
+// The same for a value already read, walked without recursion.
+bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit = kMaxJsonDepth);
+
+}  // namespace velmo
