@@ -46,7 +46,10 @@ Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
   std::vector<std::byte> buffer(256 * 1024);
   std::uint64_t total = 0;
   while (total <= cap) {
-    std::uint64_t want = std::min<std::uint64_t>(buffer.size(), cap + 1 - total);
+    // One byte past the cap shows that the source holds more; written so that the largest cap
+    // does not wrap to a read of nothing.
+    std::uint64_t room = cap - total;
+    std::uint64_t want = room >= buffer.size() ? buffer.size() : room + 1;
     auto got = source(std::span(buffer.data(), static_cast<size_t>(want)));
     if (!got) return fail(got.error());
     if (*got == 0) break;

@@ -28,12 +28,15 @@ TEST(Sha256, FilesAndLimits) {
   EXPECT_FALSE(c->has_value());
   EXPECT_FALSE(sha256_file_cancellable(dir / "missing", never));
 
-  for (auto [limit, ok] : {std::pair{3u, true}, std::pair{2u, false}, std::pair{100u, true}}) {
+  for (auto [limit, ok] : {std::pair<std::uint64_t, bool>{3, true}, {2, false}, {100, true},
+                           {UINT64_MAX - 1, true}, {UINT64_MAX, true}}) {
     platform::File f;
     ASSERT_FALSE(platform::File::open_read(abc, f));
     auto r = sha256_file_limited(std::move(f), limit);
     EXPECT_EQ(bool(r), ok) << limit;
-    if (!ok) {
+    if (ok) {
+      EXPECT_EQ(*r, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad") << limit;
+    } else {
       EXPECT_EQ(r.error().text(), "File exceeds the download limit");
     }
   }
@@ -88,6 +91,7 @@ TEST(ExtractVerifiedEntry, ChecksSizeCapAndDigest) {
       {"bin/ten.dll", 10, {}, std::string(kTenDigest), ""},
       {"bin/ten.dll", 10, {}, upper, ""},
       {"bin/ten.dll", {}, 10, std::string(kTenDigest), ""},
+      {"bin/ten.dll", {}, UINT64_MAX, std::string(kTenDigest), ""},
       {"bin/eleven.dll", 10, {}, std::string(kTenDigest), "x.dll exceeds the file size limit"},
       {"bin/eleven.dll", {}, 10, std::string(kTenDigest), "x.dll exceeds the file size limit"},
       {"bin/nine.dll", 10, {}, std::string(kTenDigest),
