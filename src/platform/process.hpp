@@ -91,7 +91,9 @@ class Child {
 
   // Asks without waiting whether the child has ended. False with an error code on failure.
   bool try_wait(std::optional<ExitStatus>& status, int& error_code);
-  ExitStatus wait();
+  // Blocks until the child has ended; nothing when the system could not say how it ended (never
+  // a made-up success).
+  std::optional<ExitStatus> wait();
   // Ends the child and its process group at once; its status then reads exit code 1.
   // A child that has already ended counts as success. Returns 0 or the system's error code.
   int terminate();
@@ -105,7 +107,7 @@ class Child {
 // Called once at start; starting a child calls it too.
 void ignore_broken_pipes();
 
-// Starts a child and waits for its end; nothing when it could not start.
+// Starts a child and waits for its end; nothing when it could not start or its end is unknown.
 std::optional<ExitStatus> run_to_end(const ChildSpec& spec);
 
 // Runs a program to its end and returns its standard output, or nothing when it could not start.

@@ -51,7 +51,7 @@ TEST(ProcessSlot, StopTerminatesARunningCoreWhichThenReadsExitCodeOne) {
     s.child = std::move(child);
   }));
   EXPECT_TRUE(stop_operation(cell));
-  auto status = raw->wait();
+  auto status = raw->wait().value();
   EXPECT_EQ(status.code, 1u);
   EXPECT_TRUE(status.terminated_by_launcher);
   // A second stop while the first is being handled, and one after the core ended, both succeed.
@@ -69,8 +69,8 @@ TEST(ProcessSlot, StopAfterTheCoreEndedTerminatesNothing) {
     s.child = std::move(child);
   }));
   EXPECT_TRUE(stop_operation(cell));
-  EXPECT_EQ(raw->wait().code, 3u);
-  EXPECT_FALSE(raw->wait().terminated_by_launcher);
+  EXPECT_EQ(raw->wait().value().code, 3u);
+  EXPECT_FALSE(raw->wait().value().terminated_by_launcher);
 }
 
 TEST(Kind, TextsAndLabels) {

@@ -85,7 +85,7 @@ inline Finished run_child(platform::ChildSpec spec) {
   platform::PipeReader out = child.take_stdout(), err = child.take_stderr();
   if (out.is_open()) f.out = read_all(out);
   if (err.is_open()) f.err = read_all(err);
-  f.status = child.wait();
+  f.status = child.wait().value();
   return f;
 }
 

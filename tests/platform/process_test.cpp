@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
 #include "platform_test_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -80,7 +84,7 @@ TEST(ChildProcess, StandardInputIsAPipeWhenAskedAndEmptyOtherwise) {
   in.close();
   PipeReader out = child.take_stdout();
   EXPECT_EQ(test::read_all(out), text);
-  EXPECT_EQ(child.wait().code, 0u);
+  EXPECT_EQ(child.wait().value().code, 0u);
 
   // Without a pipe the child reads an empty input at once instead of waiting on ours.
   spec.pipe_stdin = false;
@@ -98,13 +102,13 @@ TEST(ChildProcess, OutputNotCapturedOrStandardErrorDiscarded) {
   EXPECT_FALSE(child.take_stderr().is_open());
   PipeReader out = child.take_stdout();
   EXPECT_EQ(test::read_all(out), "out");
-  EXPECT_EQ(child.wait().code, 4u);
+  EXPECT_EQ(child.wait().value().code, 4u);
 
   spec.capture_output = false;
   Child quiet = test::spawn_or_fail(spec);
   EXPECT_FALSE(quiet.take_stdout().is_open());
   EXPECT_FALSE(quiet.take_stderr().is_open());
-  EXPECT_EQ(quiet.wait().code, 4u);
+  EXPECT_EQ(quiet.wait().value().code, 4u);
 }
 
 TEST(ChildProcess, TerminateEndsARunningChildWithExitCodeOne) {
@@ -122,7 +126,7 @@ TEST(ChildProcess, TerminateEndsARunningChildWithExitCodeOne) {
   EXPECT_FALSE(status.has_value());
 
   EXPECT_EQ(child.terminate(), 0);
-  ExitStatus end = child.wait();
+  ExitStatus end = child.wait().value();
   EXPECT_EQ(end.code, 1u);
   EXPECT_TRUE(end.terminated_by_launcher);
   ASSERT_TRUE(child.try_wait(status, error)) << error;
@@ -131,7 +135,22 @@ TEST(ChildProcess, TerminateEndsARunningChildWithExitCodeOne) {
 
   // A child that has already ended: success, and its status stays as it was.
   EXPECT_EQ(child.terminate(), 0);
-  EXPECT_EQ(child.wait().code, 1u);
+  EXPECT_EQ(child.wait().value().code, 1u);
+}
+
+TEST(ChildProcess, AnEndTheSystemCannotReportIsNoSuccess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Linux only: another waiter reaps the child before ours asks";
+#else
+  ChildSpec spec;
+  spec.program = fake_program("fake_platform_child");
+  spec.args = {"streams", "", "", "0"};
+  spec.capture_output = false;
+  Child child = test::spawn_or_fail(spec);
+  int raw = 0;
+  ASSERT_EQ(::waitpid(static_cast<pid_t>(child.id()), &raw, 0), static_cast<pid_t>(child.id()));
+  EXPECT_FALSE(child.wait().has_value());
+#endif
 }
 
 TEST(ChildProcess, TerminatingAnEndedChildLeavesItsOwnExitCode) {
@@ -140,9 +159,9 @@ TEST(ChildProcess, TerminatingAnEndedChildLeavesItsOwnExitCode) {
   spec.args = {"streams", "", "", "3"};
   spec.capture_output = false;
   Child child = test::spawn_or_fail(spec);
-  EXPECT_EQ(child.wait().code, 3u);
+  EXPECT_EQ(child.wait().value().code, 3u);
   EXPECT_EQ(child.terminate(), 0);
-  ExitStatus end = child.wait();
+  ExitStatus end = child.wait().value();
   EXPECT_EQ(end.code, 3u);
   EXPECT_FALSE(end.terminated_by_launcher);
 }
@@ -156,7 +175,7 @@ TEST(ChildProcess, TerminateAlsoEndsWhatTheChildStarted) {
   // The grandchild says "ready" on the output it shares with the child.
   ASSERT_EQ(test::read_line(*out), "ready");
   EXPECT_EQ(child.terminate(), 0);
-  EXPECT_EQ(child.wait().code, 1u);
+  EXPECT_EQ(child.wait().value().code, 1u);
 
   // The pipe ends only when every process holding it has ended. The wait is a safety net for
   // a failure; a passing run does not spend it.

@@ -342,7 +342,7 @@ TEST(ExitDiagnosisOfRealChildren, ACoreTheLauncherEndedReadsAsExitCodeOne) {
   ASSERT_TRUE(platform::Child::spawn(spec, child, code, text)) << text;
   ASSERT_EQ(child.terminate(), 0);
   RunOutcome outcome;
-  outcome.exit_code = child.wait().code;
+  outcome.exit_code = child.wait().value().code;
   ProcessStatus status;
   EXPECT_EQ(diagnose_exit({.kind = Kind::play}, outcome, status),
             "Play ended with exit code 1 (0x00000001)");

@@ -73,7 +73,7 @@ inline ChildRun run_child(const platform::ChildSpec& spec) {
   std::thread err([&run, pipe = child.take_stderr()]() mutable { run.err = drain(std::move(pipe)); });
   run.out = drain(child.take_stdout());
   err.join();
-  run.status = child.wait();
+  run.status = child.wait().value();
   return run;
 }
 

@@ -66,14 +66,14 @@ TEST(FakeCore, HangsUntilEndedAndCanLeaveItsPipesHeld) {
   std::byte buf[64];
   ASSERT_GT(out.read(buf), 0);  // it is running
   EXPECT_EQ(hung.terminate(), 0);
-  auto status = hung.wait();
+  auto status = hung.wait().value();
   EXPECT_EQ(status.code, 1u);
   EXPECT_TRUE(status.terminated_by_launcher);
 
   platform::Child parent;
   ASSERT_TRUE(platform::Child::spawn(start(core, {"first-start"}), parent, code, text)) << text;
   auto held = parent.take_stdout();
-  EXPECT_EQ(parent.wait().code, 0u);
+  EXPECT_EQ(parent.wait().value().code, 0u);
   // The core has ended, yet its output stays open until the grandchild lets go.
   EXPECT_EQ(test::drain(std::move(held)), "bye\nlate\n");
 }

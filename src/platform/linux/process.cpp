@@ -280,8 +280,8 @@ bool Child::try_wait(std::optional<ExitStatus>& status, int& error_code) {
   return true;
 }
 
-ExitStatus Child::wait() {
-  if (!impl_) return {};
+std::optional<ExitStatus> Child::wait() {
+  if (!impl_) return std::nullopt;
   for (;;) {
     // Wait without reaping and without the lock, so that terminate() stays possible meanwhile.
     siginfo_t info{};
@@ -290,7 +290,7 @@ ExitStatus Child::wait() {
     std::optional<ExitStatus> status;
     int code = 0;
     if (try_wait(status, code) && status) return *status;
-    if (r != 0) return ExitStatus{};
+    if (r != 0) return std::nullopt;
   }
 }
 

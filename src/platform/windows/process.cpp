@@ -334,11 +334,13 @@ bool Child::try_wait(std::optional<ExitStatus>& status, int& error_code) {
   return true;
 }
 
-ExitStatus Child::wait() {
+std::optional<ExitStatus> Child::wait() {
+  if (!impl_ || !impl_->process) return std::nullopt;
   ExitStatus s;
-  if (!impl_ || !impl_->process) return s;
-  WaitForSingleObject(impl_->process.get(), INFINITE);
-  read_exit(impl_->process.get(), impl_->terminated, s);
+  if (WaitForSingleObject(impl_->process.get(), INFINITE) != WAIT_OBJECT_0 ||
+      !read_exit(impl_->process.get(), impl_->terminated, s)) {
+    return std::nullopt;
+  }
   return s;
 }
 
