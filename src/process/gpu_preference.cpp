@@ -45,26 +45,44 @@ std::optional<std::uint32_t> nv_profile_check(const fs::path& core_exe, const fs
   spec.args = {"nv-profile", "--check"};
   spec.working_dir = core_folder;
   spec.capture_output = false;  // the launcher's own environment, unchanged
-  platform::Child child;
+  auto owned = std::make_unique<platform::Child>();
   int code = 0;
   std::string text;
-  if (!platform::Child::spawn(spec, child, code, text)) return std::nullopt;
+  if (!platform::Child::spawn(spec, *owned, code, text)) return std::nullopt;
+  platform::Child& child = *owned;
+  if (wait.slot) {
+    (void)wait.slot->with([&](ProcessSlot& slot) {
+      if (!slot.child) slot.child = std::move(owned);
+    });
+  }
+  auto end = [&](std::optional<std::uint32_t> answer) {
+    child.terminate();
+    if (wait.slot) {
+      (void)wait.slot->with([&](ProcessSlot& slot) {
+        if (slot.child.get() == &child) owned = std::move(slot.child);
+      });
+    }
+    if (!answer) (void)child.wait();
+    return answer;
+  };
 
-  // The core it starts is not in the process slot, so this wait is where a hung check must end.
+  // The core it starts is not the operation's own run, so this wait is where a hung check must end.
   const auto deadline = std::chrono::steady_clock::now() + wait.limit;
   for (;;) {
     std::optional<platform::ExitStatus> status;
     if (!child.try_wait(status, code)) break;
-    if (status) return status->code;
+    if (status) {
+      // Ended by a stop, its exit code 1 is no answer.
+      if (status->terminated_by_launcher) break;
+      return end(status->code);
+    }
     if ((wait.stop_requested && wait.stop_requested()) ||
         std::chrono::steady_clock::now() >= deadline) {
       break;
     }
     std::this_thread::sleep_for(wait.poll);
   }
-  child.terminate();
-  child.wait();
-  return std::nullopt;
+  return end(std::nullopt);
 }
 
 std::uint32_t nv_heap_size_mib(const HardwareInfo& hardware) {

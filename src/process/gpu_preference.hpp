@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "main/hardware_probe.hpp"
+#include "main/process_slot.hpp"
 
 namespace velmo {
 
@@ -31,10 +32,15 @@ struct NvCheckWait {
   std::chrono::milliseconds limit = std::chrono::seconds(20);
   std::chrono::milliseconds poll = std::chrono::milliseconds(50);
   std::function<bool()> stop_requested;  // empty: never
+  // The running operation's slot: the check's child sits in it while it runs, so that a stop
+  // (the window's close among them) ends it at once, not at the next poll after the launcher
+  // may already have gone. None: the child is the check's own.
+  ProcessSlotCell* slot = nullptr;
 };
 
 // The exit code of `nv-profile --check` (1: the heap must be raised), or nothing when the core
-// could not be started, did not answer in time or a stop was requested meanwhile.
+// could not be started, did not answer in time, a stop was requested meanwhile or the check was
+// ended by one.
 std::optional<std::uint32_t> nv_profile_check(const std::filesystem::path& core_exe,
                                               const std::filesystem::path& core_folder,
                                               const NvCheckWait& wait = {});

@@ -272,7 +272,8 @@ void raise_heap_before_play(SessionPlan& plan, GameSession& session, const Sessi
   if (platform::get_env("TAVERIN_NV_PROFILE") == std::optional<std::string>("0")) return;
   if (!is_regular_file_at(exe) || heap_declined_marker_exists()) return;
   NvCheckWait wait{.limit = hooks.nv_check_limit,
-                   .stop_requested = [&] { return stop_requested(*plan.slot); }};
+                   .stop_requested = [&] { return stop_requested(*plan.slot); },
+                   .slot = plan.slot.get()};
   if (nv_profile_check(exe, plan.core_folder, wait) != 1u) return;
 
   const std::uint32_t size = nv_heap_size_mib(hooks.probe());

@@ -1,6 +1,8 @@
 #include "process/gpu_preference.hpp"
 
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +163,29 @@ TEST(NvProfileCheck, AHungCoreIsEndedAtTheLimitOrOnAStop) {
                       .stop_requested = [&] { return ++asked >= 3; }};
   EXPECT_EQ(nv_profile_check(core.exe(), core.folder(), stopped), std::nullopt);
   EXPECT_EQ(asked, 3);
+}
+
+TEST(NvProfileCheck, AStopOfTheOperationEndsTheCheckAtOnceThroughTheSlot) {
+  test::FakeCore core;
+  core.script({{"calls", {{{"steps", {{{"hang", true}}}}}}}});
+  ProcessSlotCell cell;
+  ASSERT_TRUE(cell.with([](ProcessSlot& s) { s.kind = static_cast<std::uint8_t>(Kind::play); }));
+  // Nothing but the slot can end it: no stop hook, an hour's limit.
+  auto check = std::async(std::launch::async, [&] {
+    return nv_profile_check(core.exe(), core.folder(),
+                            {.limit = std::chrono::hours(1), .poll = std::chrono::milliseconds(5),
+                             .slot = &cell});
+  });
+  auto in_slot = [&] { return *cell.with([](ProcessSlot& s) { return s.child != nullptr; }); };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!in_slot() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+  ASSERT_TRUE(in_slot()) << "the check's child never reached the slot";
+
+  // As the window's close does: the child is ended by the stop itself.
+  EXPECT_TRUE(stop_operation(cell));
+  ASSERT_EQ(check.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(check.get(), std::nullopt) << "a check ended by a stop is no answer";
+  EXPECT_FALSE(in_slot()) << "the slot is left as it was found";
 }
 
 }  // namespace
