@@ -23,8 +23,11 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
       .decorations = false,
       .background = {12, 11, 10},
   });
+  // WebKitGTK's media player reads no custom scheme: the page fetches the play loop from its
+  // own origin and plays it from a blob: address, so connect-src and media-src name those.
   ctx.content_security_policy =
-      "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
+      "default-src 'self'; style-src 'self' 'unsafe-inline'; "
+      "connect-src 'self' ipc: http://ipc.localhost; media-src 'self' blob:";
   for (const auto& asset : assets) {
     if (!asset.script_hash_source.empty()) {
       ctx.script_hash_sources.emplace_back(asset.script_hash_source);

@@ -1,7 +1,11 @@
 #include "main/asset_server.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "main/text.hpp"
 
@@ -78,12 +82,69 @@ std::string page_policy(std::string_view configured, std::span<const std::string
   return out;
 }
 
-AssetResponse serve_asset(const AppContext& ctx, std::string_view path) {
+RangeRequest parse_range(std::string_view header, std::size_t size) {
+  header = trim(header);
+  constexpr std::string_view unit = "bytes=";
+  if (!header.starts_with(unit)) return {};
+  std::string_view spec = trim(header.substr(unit.size()));
+  if (spec.find(',') != std::string_view::npos) return {};
+  const auto dash = spec.find('-');
+  if (dash == std::string_view::npos) return {};
+  // A number of digits only, or nothing when empty or out of range.
+  auto number = [](std::string_view s) -> std::optional<std::size_t> {
+    s = trim(s);
+    if (s.empty()) return std::nullopt;
+    std::size_t n = 0;
+    for (char c : s) {
+      if (c < '0' || c > '9') return std::nullopt;
+      if (n > (SIZE_MAX - 9) / 10) return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return n;
+  };
+  const std::string_view from = trim(spec.substr(0, dash)), to = trim(spec.substr(dash + 1));
+  if (from.empty()) {
+    // The last N bytes.
+    auto suffix = number(to);
+    if (!suffix) return {};
+    if (*suffix == 0 || size == 0) return {RangeKind::unsatisfiable, {}};
+    return {RangeKind::part, {size - std::min(*suffix, size), size - 1}};
+  }
+  auto first = number(from);
+  if (!first) return {};
+  std::size_t last = size == 0 ? 0 : size - 1;
+  if (!to.empty()) {
+    auto end = number(to);
+    if (!end || *end < *first) return {};
+    last = std::min(*end, last);
+  }
+  if (*first >= size) return {RangeKind::unsatisfiable, {}};
+  return {RangeKind::part, {*first, last}};
+}
+
+AssetResponse serve_asset(const AppContext& ctx, std::string_view path, std::string_view range) {
   AssetResponse r;
   r.asset = find_asset(ctx.assets, path);
-  if (r.asset && r.asset->content_type == "text/html") {
+  if (r.asset == nullptr) return r;
+  const std::string_view bytes = r.asset->bytes;
+  r.body = bytes;
+  if (r.asset->content_type == "text/html") {
     r.content_security_policy = page_policy(ctx.content_security_policy, ctx.script_hash_sources);
+    return r;
   }
+  r.headers.emplace_back("Accept-Ranges", "bytes");
+  const RangeRequest asked = parse_range(range, bytes.size());
+  if (asked.kind == RangeKind::unsatisfiable) {
+    r.status = 416;
+    r.body = {};
+    r.headers.emplace_back("Content-Range", fmt::format("bytes */{}", bytes.size()));
+  } else if (asked.kind == RangeKind::part) {
+    r.status = 206;
+    r.body = bytes.substr(asked.range.first, asked.range.last - asked.range.first + 1);
+    r.headers.emplace_back("Content-Range", fmt::format("bytes {}-{}/{}", asked.range.first,
+                                                        asked.range.last, bytes.size()));
+  }
+  r.headers.emplace_back("Content-Length", std::to_string(r.body.size()));
   return r;
 }
 

@@ -24,6 +24,7 @@ inline std::string_view sniffed_content_type(std::string_view bytes) {
   if (starts("wOFF")) return "font/woff";
   if (starts("RIFF") && has_at(8, "WEBP")) return "image/webp";
   if (has_at(4, "ftyp")) return "video/mp4";
+  if (starts("\x1A\x45\xDF\xA3")) return "video/webm";  // EBML, as WebM writes it
   if (starts(std::string_view("\0asm", 4))) return "application/wasm";
   return {};
 }
@@ -36,7 +37,7 @@ inline std::string_view content_type_for(std::string_view path, std::string_view
   if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
     for (char c : path.substr(dot + 1)) ext += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> by_extension{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> by_extension{{
       {"html", "text/html"},        {"htm", "text/html"},
       {"js", "text/javascript"},    {"mjs", "text/javascript"},
       {"css", "text/css"},          {"svg", "image/svg+xml"},
@@ -45,7 +46,7 @@ inline std::string_view content_type_for(std::string_view path, std::string_view
       {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
       {"mp4", "video/mp4"},         {"webp", "image/webp"},
       {"ico", "image/x-icon"},      {"txt", "text/plain"},
-      {"wasm", "application/wasm"},
+      {"wasm", "application/wasm"},  {"webm", "video/webm"},
   }};
   auto it = std::find_if(by_extension.begin(), by_extension.end(),
                          [&](const auto& row) { return row.first == ext; });

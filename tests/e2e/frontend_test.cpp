@@ -184,7 +184,8 @@ TEST_F(FrontEnd, ThePolicyThePageReceivedNamesTheHashOfTheScriptItLoads) {
   EXPECT_EQ(hashes, 1) << policy;
   // The configured directives arrive too, as configured.
   for (const char* configured : {"default-src 'self'", "style-src 'self' 'unsafe-inline'",
-                                  "connect-src ipc: http://ipc.localhost"}) {
+                                  "connect-src 'self' ipc: http://ipc.localhost",
+                                  "media-src 'self' blob:"}) {
     EXPECT_NE(policy.find(configured), std::string::npos) << configured << " missing from " << policy;
   }
 }

@@ -1,5 +1,8 @@
 #include "main/asset_server.hpp"
 
+#include <map>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "main/content_type.hpp"
@@ -66,9 +69,57 @@ TEST(AssetServer, TheApplicationsPolicyIsDeliveredWordForWordWithTheBundlesHash)
   AppContext ctx = build_app_context(assets);
   EXPECT_EQ(serve_asset(ctx, "/").content_security_policy,
             "default-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "connect-src ipc: http://ipc.localhost; script-src 'self' 'sha256-BUNDLE='");
+            "connect-src 'self' ipc: http://ipc.localhost; media-src 'self' blob:; "
+            "script-src 'self' 'sha256-BUNDLE='");
   ASSERT_FALSE(ctx.windows.empty());
   EXPECT_EQ(ctx.windows.front().label, "main");
+}
+
+TEST(AssetServer, AByteRangeIsAnsweredAsThePartAskedFor) {
+  const EmbeddedAsset assets[] = {
+      {"/index.html", "<div id=app></div>", "text/html"},
+      {"/assets/loop.webm", "0123456789", "video/webm"},
+  };
+  AppContext ctx;
+  ctx.assets = assets;
+  struct Case {
+    const char* range;
+    int status;
+    const char* body;
+    const char* content_range;  // "" when the answer has none
+  };
+  const Case cases[] = {
+      {"", 200, "0123456789", ""},
+      {"bytes=0-", 206, "0123456789", "bytes 0-9/10"},  // WebKit's first media request
+      {"bytes=2-4", 206, "234", "bytes 2-4/10"},
+      {"bytes=7-100", 206, "789", "bytes 7-9/10"},  // the end is cut to the file
+      {"bytes=-3", 206, "789", "bytes 7-9/10"},
+      {"bytes=-30", 206, "0123456789", "bytes 0-9/10"},
+      {" bytes=9-9 ", 206, "9", "bytes 9-9/10"},
+      {"bytes=10-", 416, "", "bytes */10"},
+      {"bytes=-0", 416, "", "bytes */10"},
+      // Forms that are not one plain range are answered with the whole file.
+      {"bytes=4-2", 200, "0123456789", ""},
+      {"bytes=0-1,4-5", 200, "0123456789", ""},
+      {"items=0-1", 200, "0123456789", ""},
+      {"bytes=a-", 200, "0123456789", ""},
+      {"bytes=99999999999999999999999-", 200, "0123456789", ""},
+      {"bytes=", 200, "0123456789", ""},
+  };
+  for (const auto& c : cases) {
+    AssetResponse r = serve_asset(ctx, "/assets/loop.webm", c.range);
+    EXPECT_EQ(r.status, c.status) << c.range;
+    EXPECT_EQ(r.body, c.body) << c.range;
+    std::map<std::string, std::string> headers(r.headers.begin(), r.headers.end());
+    EXPECT_EQ(headers["Accept-Ranges"], "bytes") << c.range;
+    EXPECT_EQ(headers["Content-Length"], std::to_string(std::string_view(c.body).size())) << c.range;
+    EXPECT_EQ(headers["Content-Range"], c.content_range) << c.range;
+  }
+  // The page itself is always whole, with its policy.
+  AssetResponse page = serve_asset(ctx, "/", "bytes=0-3");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body, "<div id=app></div>");
+  EXPECT_TRUE(page.content_security_policy.has_value());
 }
 
 TEST(AssetServer, OnlyTheApplicationsOwnPagesCount) {
@@ -115,6 +166,8 @@ TEST(ContentType, ContentDecidesBeforeTheExtension) {
       {"/empty.txt", "", "text/plain"},
       {"/assets/x.js", "1", "text/javascript"},
       {"/assets/riff.webp", "RIFF", "image/webp"},
+      {"/assets/loop.webm", "\x1A\x45\xDF\xA3\x9F\x42\x86\x81", "video/webm"},
+      {"/assets/short.webm", "\x1A\x45", "video/webm"},
   };
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.path, c.bytes), c.type) << c.path;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the launcher's media into ui/src/assets/media: the logo (hand-written SVG), the Nevrel
-# tool icon, the three page backdrops, the play loop and its poster. Needs python3, librsvg2-bin,
+# tool icon, the three page backdrops, the play loop (VP9 and H.264) and its poster. Needs python3, librsvg2-bin,
 # imagemagick and ffmpeg from Debian. Its output is committed, so the build never runs it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +37,11 @@ find "$work/beach" -name '*.svg' -print0 | sort -z |
 ffmpeg -loglevel error -y -framerate 30 -i "$work/beach/f%04d.png" -frames:v 255 \
   -vf "noise=alls=5:allf=t" -c:v libx264 -preset slow -crf 21 -pix_fmt yuv420p \
   -movflags +faststart -an "$out/05-beach-loop.mp4"
+# The same frames in VP9, which the window offers first: WebKitGTK decodes it with GStreamer's
+# good plugins, while H.264 needs decoders Debian keeps apart.
+ffmpeg -loglevel error -y -framerate 30 -i "$work/beach/f%04d.png" -frames:v 255 \
+  -vf "noise=alls=5:allf=t" -c:v libvpx-vp9 -b:v 0 -crf 36 -row-mt 1 -deadline good -cpu-used 2 \
+  -pix_fmt yuv420p -an "$out/05-beach-loop.webm"
 convert "$work/beach/f0000.png" -strip -sampling-factor 4:2:0 -interlace JPEG -quality 86 \
   "$out/05-beach-poster.jpg"
 

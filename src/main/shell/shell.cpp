@@ -250,7 +250,13 @@ struct Shell::Impl {
       g_error_free(error);
       return;
     }
-    AssetResponse found = serve_asset(self->ctx, webkit_uri_scheme_request_get_path(request));
+    // Media are read by ranges: the request's Range header picks the part that is answered.
+    const char* range = nullptr;
+    if (SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request)) {
+      range = soup_message_headers_get_one(asked, "Range");
+    }
+    AssetResponse found = serve_asset(self->ctx, webkit_uri_scheme_request_get_path(request),
+                                      range != nullptr ? std::string_view(range) : std::string_view());
     if (found.asset == nullptr) {
       GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "The page is missing");
       webkit_uri_scheme_request_finish_error(request, error);
@@ -259,17 +265,23 @@ struct Shell::Impl {
     }
     // The bytes are part of the executable: the stream reads them in place.
     GInputStream* stream = g_memory_input_stream_new_from_data(
-        found.asset->bytes.data(), static_cast<gssize>(found.asset->bytes.size()), nullptr);
+        found.body.data(), static_cast<gssize>(found.body.size()), nullptr);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(
-        stream, static_cast<gint64>(found.asset->bytes.size()));
+        stream, static_cast<gint64>(found.body.size()));
     std::string type(found.asset->content_type);
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    const char* reason = found.status == 206   ? "Partial Content"
+                         : found.status == 416 ? "Range Not Satisfiable"
+                                               : "OK";
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(found.status), reason);
     webkit_uri_scheme_response_set_content_type(response, type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", type.c_str());
     if (found.content_security_policy) {
       soup_message_headers_append(headers, "Content-Security-Policy",
                                   found.content_security_policy->c_str());
+    }
+    for (const auto& [name, value] : found.headers) {
+      soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response);

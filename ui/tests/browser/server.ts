@@ -13,9 +13,11 @@ const TYPES: Record<string, string> = {
   '.png': 'image/png',
   '.jpg': 'image/jpeg',
   '.mp4': 'video/mp4',
+  '.webm': 'video/webm',
 };
 
-export const BASE_POLICY = "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src ipc: http://ipc.localhost";
+export const BASE_POLICY =
+  "default-src 'self'; style-src 'self' 'unsafe-inline'; connect-src 'self' ipc: http://ipc.localhost; media-src 'self' blob:";
 
 export function pagePolicy(dist: string): string {
   const hashes: string[] = JSON.parse(readFileSync(join(dist, '.csp-hashes.json'), 'utf8'));
