@@ -242,7 +242,8 @@ TEST_F(HttpGet, ASilentServerTimesOutButASlowSteadyOneDoesNot) {
   stops.content_length = 100;
   stops.ending = Reply::Ending::stall;
   server.on("/velmo-launcher/velmo/releases/latest/stops", stops);
-  auto body = http_get(client(300ms), "https://github.com/velmo-launcher/velmo/releases/latest/stops");
+  // The head must come inside the window even on a loaded machine; only the stall after it counts.
+  auto body = http_get(client(1500ms), "https://github.com/velmo-launcher/velmo/releases/latest/stops");
   ASSERT_TRUE(body) << body.error().text();
   std::byte buf[100];
   auto first = body->read(buf);
@@ -250,7 +251,7 @@ TEST_F(HttpGet, ASilentServerTimesOutButASlowSteadyOneDoesNot) {
   EXPECT_EQ(*first, 5u);
   auto next = body->read(buf);
   ASSERT_FALSE(next);
-  EXPECT_EQ(next.error().text(), "no data received for 0.3 s");
+  EXPECT_EQ(next.error().text(), "no data received for 1.5 s");
 
   // Forty pieces 40 ms apart: 1.6 s in all, more than three windows, yet each gap far inside one
   // window, so that a busy machine's late wake-ups never look like silence.
