@@ -55,3 +55,13 @@ export function defaultAnswers(): Record<string, MockAnswer> {
     finish_self_install: { value: null },
   };
 }
+
+// A launcher whose folders are chosen and whose shaders are prepared: the Play page is ready.
+export function setUpAnswers(): Record<string, MockAnswer> {
+  const info = bootstrapInfo();
+  info.config.paths = {
+    gameDir: '/games/Zerath VI', taverinExe: '/games/velmo/taverin.exe', dataDir: '/games/velmo/data',
+    cacheDir: '/games/velmo/cache', shaderReplace: '',
+  };
+  return { bootstrap: { value: info }, prepare_status: { value: { state: 'prepared' } } };
+}

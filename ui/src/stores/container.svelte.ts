@@ -2,17 +2,22 @@
 import { getContext, setContext } from 'svelte';
 import type { Backend, Commands, Dialogs, WindowFacade } from '../backend/facade';
 import type { BootstrapInfo, HardwareInfo, Stats } from '../backend/types';
-import type { LaterStores, Screen } from './contracts';
+import { needsSetup } from '../settings/rules';
+import type { LaterStores } from './contracts';
 import { ConsoleStore } from '../console/store.svelte';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
+import { PrepareStore, RunStore } from './run.svelte';
+import { isActiveKind, presentedRun, screenFor, type Screen } from './runState';
 import { SettingsStore } from './settings.svelte';
 import { SessionClock } from './session.svelte';
 import { UiScaleStore } from './uiscale.svelte';
 import { FlagStore, ValueStore } from './value.svelte';
 
 export interface CoreStores {
+  run: RunStore;
   settings: SettingsStore;
+  prepare: PrepareStore;
   notices: NoticesStore;
   motion: MotionStore;
   stats: ValueStore<Stats>;
@@ -35,19 +40,45 @@ export interface StoreOptions {
   motionEnv?: MotionEnvironment;
 }
 
-const ACTIVE_KINDS = new Set(['starting', 'preparing', 'playing', 'stopping']);
-
+// A core operation runs: the process-busy test the runtimes, mods and update stores are given.
 export function processActive(stores: Pick<Stores, 'profileActive' | 'run'>): boolean {
-  return stores.profileActive.current || ACTIVE_KINDS.has(stores.run?.state.kind ?? 'ready');
+  return stores.profileActive.current || isActiveKind(stores.run.state.kind);
+}
+
+// Set-up is done when the saved paths pass the path rule; the setup store, once there, says it.
+export function setupDone(stores: Pick<Stores, 'setup' | 'settings'>): boolean {
+  if (stores.setup) return !stores.setup.needsSetup;
+  return !needsSetup(stores.settings.config.paths, stores.settings.savedPathErrors);
 }
 
 export function createStores(backend: Backend, info: BootstrapInfo, options: StoreOptions = {}): Stores {
-  const { commands, dialogs, window } = backend;
-  // Read lazily: the stores that follow a run are added to the container after these.
+  const { commands, dialogs, window, events } = backend;
+  // Read lazily: the stores that arrive with later pages are added to the container after these.
   let stores: Stores | undefined;
-  const runKind = () => stores?.run?.state.kind ?? 'ready';
+  const runKind = () => stores?.run.state.kind ?? 'ready';
 
   const notices = new NoticesStore();
+  const settings = new SettingsStore(commands, info);
+  const prepare = new PrepareStore(commands, () => settings.config);
+  const stats = new ValueStore<Stats>(() => commands.launcherStats());
+  const hardware = new ValueStore<HardwareInfo>(() => commands.hardwareInfo());
+  const quietly = (work: Promise<unknown> | undefined) => void work?.catch(() => {});
+  const run = new RunStore({
+    commands,
+    events,
+    config: () => settings.config,
+    diagnostic: () => stores?.setup?.diagnostic ?? false,
+    runtimesBusy: () => stores?.runtimes?.busy ?? false,
+    notify: notices.push,
+    beforeStart: () => settings.flush(),
+    onEnded: () => {
+      quietly(prepare.refresh());
+      quietly(stats.refresh());
+      quietly(stores?.setup?.refresh());
+      quietly(settings.loadValues());
+      quietly(stores?.runtimes?.autoInstall(hardware.current));
+    },
+  });
   const motion = new MotionStore(
     options.motionEnv ?? createMotionEnvironment(window, () => commands.windowIsForeground()),
     () => runKind() === 'starting' || runKind() === 'playing',
@@ -55,11 +86,13 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
   const session = new SessionClock({ playing: () => runKind() === 'playing', seen: () => motion.seen });
 
   stores = {
-    settings: new SettingsStore(commands, info),
+    run,
+    settings,
+    prepare,
     notices,
     motion,
-    stats: new ValueStore<Stats>(() => commands.launcherStats()),
-    hardware: new ValueStore<HardwareInfo>(() => commands.hardwareInfo()),
+    stats,
+    hardware,
     commands,
     dialogs,
     window,
@@ -68,9 +101,14 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     profileActive: new FlagStore(),
     console: new ConsoleStore(),
     version: info.appVersion,
-    // Until the run state machine is part of the build, nothing runs and nothing needs setting up.
     get screen(): Screen {
-      return 'ready';
+      return screenFor({
+        run: presentedRun(run.state, prepare.state),
+        prepare: prepare.state,
+        saving: run.saving,
+        setupDone: setupDone(this),
+        update: this.update?.state?.kind ?? null,
+      });
     },
     dispose() {
       motion.destroy();

@@ -1,44 +1,14 @@
-// What the start-up, the frame and the title bar use of the stores that their own pages bring.
-// A store the build does not have yet is simply absent from the container.
-import type { HardwareInfo, ProcessStatus, SaveLogsResult } from '../backend/types';
+// What the run store, the pages and the start-up read of the stores that arrive with later
+// pages. A store the build does not have yet is simply absent from the container, and whoever
+// reads it does without: no problems line, no diagnostic switch, no wait for runtimes.
+import type { HardwareInfo, SaveLogsResult } from '../backend/types';
 
-export type RunKind = 'ready' | 'starting' | 'preparing' | 'playing' | 'stopping' | 'failed';
-
-export type RunState =
-  | { kind: 'ready' | 'starting' | 'playing' | 'stopping' }
-  | {
-      kind: 'preparing';
-      step: 'shaders' | 'pipelines';
-      done: number | null;
-      total: number | null;
-      secondsLeft: number | null;
-      note: { note: string | null; text: string } | null;
-    }
-  | {
-      kind: 'failed';
-      processKind: ProcessStatus['kind'];
-      reason: string | null;
-      message: string;
-      playedSecs: number | null;
-      mods?: string[];
-      refused?: true;
-    };
-
-export type Screen =
-  | 'first-run' | 'ready' | 'update-ready' | 'failed' | 'first-start' | 'new-driver' | 'may-compile'
-  | 'compiling-shaders' | 'compiling-pipelines' | 'starting' | 'playing' | 'stopping';
+export type { RunKind, RunState, Screen } from './runState';
 
 type Refresh = () => Promise<unknown>;
 
-export interface RunStoreContract {
-  readonly state: RunState;
-  readonly error: string | null;
-  readonly saving: boolean;
-  clearError(): void;
-  connect(): Promise<() => void>;
-}
-
 export interface SetupStoreContract {
+  // the path rule of the settings model (needsSetup in settings/rules), exposed unchanged
   readonly needsSetup: boolean;
   readonly diagnostic: boolean;
   readonly problemCount: number;
@@ -48,12 +18,22 @@ export interface SetupStoreContract {
   openLogs?(): Promise<void>;
 }
 
+export interface RuntimesStoreContract {
+  // a runtime installation runs
+  readonly busy?: boolean;
+  refresh: Refresh;
+  autoInstall(hardware: HardwareInfo | null): Promise<unknown>;
+}
+
+export interface UpdateStoreContract {
+  readonly state?: { readonly kind: string };
+  check: Refresh;
+}
+
 export interface LaterStores {
-  run?: RunStoreContract;
   setup?: SetupStoreContract;
-  prepare?: { readonly state: string; refresh: Refresh };
   fgTools?: { refresh: Refresh };
-  runtimes?: { refresh: Refresh; autoInstall(hardware: HardwareInfo | null): Promise<unknown> };
-  update?: { check: Refresh };
+  runtimes?: RuntimesStoreContract;
+  update?: UpdateStoreContract;
   selfInstall?: { readonly shown: boolean; finish: Refresh };
 }

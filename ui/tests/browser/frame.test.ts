@@ -1,6 +1,7 @@
 import { afterAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { calls, closeBrowser, emit, open } from './browser';
+import { setUpAnswers } from '../../mock/defaults';
 
 afterAll(closeBrowser);
 
@@ -49,7 +50,7 @@ describe('tabs', () => {
 
   test('PC Setup opens by itself on the first start, and only then', async () => {
     // Without motion the frame navigates at once, so the page is settled when the frame is shown.
-    const { page, context } = await open({ storage: {}, reducedMotion: 'reduce' });
+    const { page, context } = await open({ storage: {}, reducedMotion: 'reduce', scenario: { answers: setUpAnswers() } });
     await waitForPage(page, 'setup');
     expect(await page.evaluate(() => localStorage.getItem('velmo.setupSeen'))).toBe('1');
     await page.reload();
@@ -88,7 +89,7 @@ describe('title bar', () => {
   });
 
   test('the status chip reads Ready with tone ok, and only tells screen readers its words', async () => {
-    const { page, context } = await open();
+    const { page, context } = await open({ scenario: { answers: setUpAnswers() } });
     const chip = page.locator('[data-testid="status-chip"]');
     await chip.waitFor();
     expect(await chip.getAttribute('data-tone')).toBe('ok');
@@ -131,7 +132,7 @@ describe('notices', () => {
   });
 
   test('the end of a shader-profile run is an info notice that times out, held while the pointer is on it', async () => {
-    const { page, context } = await open({ clock: true });
+    const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers() } });
     await page.locator('.win').waitFor();
     const status = { kind: 'profile', done: null, total: null, failed: false, diagnostic: false, reason: null, playedSecs: null, mods: [] };
     await emit(page, 'process-status', { ...status, active: true, message: 'Starting NVIDIA Shader Profile' });

@@ -1,12 +1,12 @@
 import { afterAll, describe, expect, test } from 'vitest';
 import { calls, closeBrowser, open } from './browser';
-import { bootstrapInfo } from '../../mock/defaults';
+import { bootstrapInfo, setUpAnswers } from '../../mock/defaults';
 
 afterAll(closeBrowser);
 
 describe('start-up', () => {
   test('reaches the frame: title bar, tabs, chip and the listeners of start-up', async () => {
-    const { page, errors, context } = await open();
+    const { page, errors, context } = await open({ scenario: { answers: setUpAnswers() } });
     await page.locator('.win[data-testid="app-frame"]').waitFor();
     await expect(page.locator('[role="tab"] .lbl').allTextContents()).resolves.toEqual(
       ['Play', 'Benchmark', 'PC Setup', 'Settings', 'Mods', 'Console']);
@@ -17,7 +17,8 @@ describe('start-up', () => {
     expect(sent).toEqual(expect.arrayContaining(['launcher_stats', 'hardware_info']));
     const listening = await page.evaluate(() =>
       ['process-status', 'process-log', 'launcher-stats', 'mod-progress'].map((e) => window.__velmoMock!.listeners(e)));
-    expect(listening).toEqual([1, 1, 1, 0]);
+    // the run store and start-up each follow the two process events
+    expect(listening).toEqual([2, 2, 1, 0]);
     expect(errors).toEqual([]);
     await context.close();
   });

@@ -6,7 +6,7 @@ const READY: RunState = { kind: 'ready' };
 const preparing = (step: 'shaders' | 'pipelines', done: number | null, total: number | null): RunState =>
   ({ kind: 'preparing', step, done, total, secondsLeft: null, note: null });
 const failed = (refused: boolean): RunState => ({
-  kind: 'failed', processKind: 'play', reason: null, message: 'x', playedSecs: null, ...(refused ? { refused: true } : {}),
+  kind: 'failed', processKind: 'play', reason: 'other', message: 'x', playedSecs: null, ...(refused ? { refused: true } : {}),
 });
 
 test.each([

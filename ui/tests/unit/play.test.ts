@@ -102,7 +102,8 @@ describe('headline and under-line', () => {
 });
 
 describe('failure notice', () => {
-  const failed = (over: Partial<Failed>): Failed =>
+  // a reason the back end does not know may still arrive in a status, so any text is allowed here
+  const failed = (over: Omit<Partial<Failed>, 'reason'> & { reason?: string }): Failed =>
     ({ kind: 'failed', processKind: 'play', reason: 'other', message: '', playedSecs: null, ...over }) as Failed;
   const pathText = 'The data folder (saves and settings) is not set. Choose it in Settings → Game & Paths.';
 

@@ -6,6 +6,7 @@ import { i18n } from '../../src/i18n';
 import { connectListeners, runFirstRefreshes, sameFingerprint, startUp, watchPaths, watchRunError } from '../../src/root/startup.svelte';
 import { createStores, type Stores } from '../../src/stores/container.svelte';
 import type { MotionEnvironment } from '../../src/stores/motion.svelte';
+import type { PrepareStore, RunStore } from '../../src/stores/run.svelte';
 import type { SettingsStore } from '../../src/stores/settings.svelte';
 import { bootstrapInfo } from '../../mock/defaults';
 import { FakeClock, flushPromises, installStorage, recordingShell, setBrowserLanguages } from './fakes';
@@ -120,7 +121,7 @@ describe('start-up listeners', () => {
   ])('stats fingerprint %o then %o: %d shader-state refreshes', async (before, after, refreshes) => {
     const { shell, backend, stores } = world();
     const refresh = vi.fn(async () => {});
-    stores.prepare = { state: 'unknown', refresh };
+    stores.prepare = { state: 'unknown', refresh } as unknown as PrepareStore;
     if (before) stores.stats.set(stats(before));
     await connectListeners(stores, backend);
     shell.fire('launcher-stats', stats(after));
@@ -138,7 +139,7 @@ describe('start-up listeners', () => {
   test('disconnect removes every subscription', async () => {
     const { shell, backend, stores } = world();
     const disconnect = await connectListeners(stores, backend);
-    expect([...shell.handlers.values()].flat()).toHaveLength(3);
+    expect([...shell.handlers.values()].flat()).toHaveLength(5);
     disconnect();
     expect([...shell.handlers.values()].flat()).toHaveLength(0);
   });
@@ -161,7 +162,7 @@ describe('the run error notice', () => {
       clearError: vi.fn(() => { run.error = null; }),
       connect: async () => () => {},
     };
-    stores.run = fake;
+    stores.run = fake as unknown as RunStore;
     const stop = watchRunError(stores);
     flushSync();
     return { stores, run, fake, stop };
@@ -223,7 +224,7 @@ describe('the first refreshes', () => {
     s.runtimes = { refresh: step('runtimes.refresh'), autoInstall: vi.fn(async (hw) => { order.push(`autoInstall:${hw?.gpu}`); }) };
     s.update = { check: step('update.check') };
     s.selfInstall = { shown: promptShown, finish: step('finish') };
-    s.prepare = { state: 'unknown', refresh: step('prepare.refresh') };
+    s.prepare = { state: 'unknown', refresh: step('prepare.refresh') } as unknown as PrepareStore;
     const hardware = step('hardware');
     s.hardware.refresh = async () => {
       await hardware();
@@ -293,7 +294,7 @@ describe('the path watchers', () => {
       get config() { return config; }, theme: 'sunset', loadValues: note('loadValues'), checkSavedPaths: note('check'), applyMfgDefault: () => {},
     } as unknown as SettingsStore;
     stores.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: note('setup') };
-    stores.prepare = { state: 'unknown', refresh: note('prepare') };
+    stores.prepare = { state: 'unknown', refresh: note('prepare') } as unknown as PrepareStore;
     stores.runtimes = { refresh: note('runtimes'), autoInstall: note('autoInstall') };
     const stop = watchPaths(stores);
     flushSync();

@@ -3,11 +3,12 @@ import { LANGUAGES } from '../languages';
 import type { TextTables } from '../texts.svelte';
 import frame from './frame';
 import consoleTexts from './console';
+import run from './run';
 import settingsStore from './settingsStore';
 import drawer from './drawer';
 import play from './play';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, settingsStore, play, drawer };
+export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, run, settingsStore, play, drawer };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
