@@ -157,14 +157,16 @@ TEST_F(LauncherWindow, PagesRunUnderTheirPolicyAndAnyPathFallsBackToThePage) {
   EXPECT_EQ(driver().execute("return document.getElementById('app').childElementCount > 0;"), true);
 
   // The policy arrives with the page: no inline script runs, and the page may connect nowhere
-  // but the shell's channel (not even to its own origin).
+  // but the shell's channel and its own origin (which serves the Play loop).
   Json blocked = driver().execute_async(
-      "const done = arguments[0];"
+      "const done = arguments[0]; let refused = '';"
+      "document.addEventListener('securitypolicyviolation', (e) => { refused = e.effectiveDirective; });"
       "const s = document.createElement('script'); s.textContent = 'window.__inline = 1;';"
       "document.head.appendChild(s);"
-      "fetch('/index.html').then(() => done({ inline: window.__inline === 1, fetched: true }),"
-      "  () => done({ inline: window.__inline === 1, fetched: false }));");
-  EXPECT_EQ(blocked, (Json{{"inline", false}, {"fetched", false}}));
+      "fetch('/index.html').then((own) => fetch('http://127.0.0.1:9/').then("
+      "  () => done({ inline: window.__inline === 1, own: own.ok, elsewhere: 'fetched' }),"
+      "  () => setTimeout(() => done({ inline: window.__inline === 1, own: own.ok, elsewhere: refused }), 100)));");
+  EXPECT_EQ(blocked, (Json{{"inline", false}, {"own", true}, {"elsewhere", "connect-src"}}));
 
   driver().session_call("POST", "/url", {{"url", "velmo://app/settings"}});
   launcher().wait_for_page();
