@@ -17,6 +17,32 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// The byte-order marks at the start, however many an editor left there, and the text after
+// them. Reader and writer both go through this, so a mark the writer keeps is one the reader
+// skipped, and a line behind it is read as the line it is.
+std::pair<std::string_view, std::string_view> split_marks(std::string_view text) {
+  size_t n = 0;
+  while (text.substr(n).starts_with(kBom)) n += kBom.size();
+  return {text.substr(0, n), text.substr(n)};
+}
+
+// Lines end at CR LF, LF or a lone CR. Reader and writer split alike: a file whose last line
+// ends in a bare CR must not hand the writer a CR LF to copy onto every line.
+std::vector<std::string_view> ini_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(pos));
+      break;
+    }
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+  }
+  return lines;
+}
+
 std::string_view trim(std::string_view s) { return trim_unicode(s); }
 
 // The leading white space of a line, as written.
@@ -80,9 +106,8 @@ std::optional<std::string> leftover_comment(std::string_view line) {
 }
 
 SettingValues parse_game_settings(std::string_view text) {
-  while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
   SettingValues values;
-  for (auto line : split_lines(text)) {
+  for (auto line : ini_lines(split_marks(text).second)) {
     auto kv = parse_ini_line(line);
     if (!kv) continue;
     const SettingSpec* row = find_setting(kv->first);
@@ -114,13 +139,10 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
     if (!known) return fail(fmt::format("Invalid value for {}", row->label));
   }
 
-  std::string_view bom;
-  if (text.starts_with(kBom)) {
-    bom = kBom;
-    text.remove_prefix(kBom.size());
-  }
+  auto [bom, rest] = split_marks(text);
+  text = rest;
   const std::string_view eol = text.empty() || text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
-  auto old_lines = split_lines(text);
+  auto old_lines = ini_lines(text);
 
   std::set<std::string> defaulted;
   std::map<std::string, size_t> last_line;

@@ -100,6 +100,41 @@ TEST(SettingsIniWrite, LineEndingsCommentsAndUnknownKeysAreKept) {
   for (const auto& c : cases) EXPECT_EQ(applied(c.before, c.changes), c.after) << c.name;
 }
 
+// What the writer keeps, the reader must skip alike, and what the writer leaves is what the
+// save answers: the new text read back has the change, and saving it again changes nothing.
+TEST(SettingsIniWrite, ReaderAndWriterAgreeOnMarksAndLineEnds) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string before;
+    SettingChanges changes;
+    std::string after;
+    SettingValues values;
+  };
+  const Case cases[] = {
+      {"two marks: the line behind them is a setting", mark + mark + "upscaler=dlss",
+       {{"upscaler", "default"}}, mark + mark, {}},
+      {"two marks kept in front of a changed line", mark + mark + "taa=1\r\nfoo=\xEF\xBB\xBF\r\n",
+       {{"taa", "2"}}, mark + mark + "taa=2\r\nfoo=\xEF\xBB\xBF\r\n", {{"taa", "2"}}},
+      {"a bare CR at the end does not turn the file CR LF", "a=1\nupscaler=dlss\r",
+       {{"upscaler", "fsr"}}, "a=1\nupscaler=fsr\n", {{"upscaler", "fsr"}}},
+      {"a lone CR ends a line for the reader too", "upscaler=dlss\rtaa=1\n", {{"gamma", "3"}},
+       "upscaler=dlss\ntaa=1\n\n[picture]\ngamma = 3\n",
+       {{"gamma", "3"}, {"taa", "1"}, {"upscaler", "dlss"}}},
+      {"unknown lines stay byte for byte", "  Odd Key =\t\xC3\xA9 ; x\r\n[x]\r\n=\r\n", {{"taa", "1"}},
+       "  Odd Key =\t\xC3\xA9 ; x\r\n[x]\r\n=\r\n\r\n[picture]\r\ntaa = 1\r\n", {{"taa", "1"}}},
+  };
+  for (const auto& c : cases) {
+    std::string after = applied(c.before, c.changes);
+    EXPECT_EQ(after, c.after) << c.name;
+    EXPECT_EQ(parse_game_settings(after), c.values) << c.name;
+    EXPECT_EQ(applied(after, c.changes), after) << c.name << ": a second save";
+  }
+  // Read straight from the file as the core left it.
+  EXPECT_EQ(parse_game_settings(mark + mark + "upscaler=dlss"), (SettingValues{{"upscaler", "dlss"}}));
+  EXPECT_EQ(parse_game_settings("upscaler=dlss\rtaa=1"), (SettingValues{{"taa", "1"}, {"upscaler", "dlss"}}));
+}
+
 class SettingsIniFile : public ::testing::Test {
  protected:
   test::TempDir dir;
