@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -55,10 +56,17 @@ bool is_transient_lock_error(int code);
 struct EntryInfo {
   enum class Kind { missing, file, folder, link, other } kind = Kind::missing;
   std::uint64_t size = 0;  // what the entry's own attributes give, a link's its own
+  // The file system the entry lies on, as the system numbers it (st_dev); none where the
+  // system gives no such number cheaply (Windows).
+  std::optional<std::uint64_t> device;
 };
 
 // Never follows the entry itself. A name that does not exist is `missing`, not an error.
 FileError entry_info(const std::filesystem::path& path, EntryInfo& out);
+
+// The device of what the path names, links followed; none when it cannot be read or the system
+// has no such number.
+std::optional<std::uint64_t> device_of(const std::filesystem::path& path);
 
 // Removes a link as an entry of its own, so that what it names is never entered.
 FileError remove_link(const std::filesystem::path& path);

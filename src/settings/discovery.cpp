@@ -23,23 +23,58 @@ std::optional<fs::path> parent_of(const fs::path& p) {
 
 bool holds_game_exe(const fs::path& folder) { return is_regular_file_at(folder / kGameExe); }
 
-// One breadth-first walk over every root, with one visit counter for all of them.
-// `met` sees every folder taken from a queue before it is tested.
+// The quick test of a folder already known to hold the game's executable.
+bool passes_file_check(const GameDirSearch& s, const fs::path& folder) {
+  if (s.skip_check) return true;
+  return quick_game_files_problems(folder, s.entries ? *s.entries : game_files_manifest()).empty();
+}
+
+bool under(const fs::path& path, const fs::path& top) {
+  auto [p, t] = std::mismatch(path.begin(), path.end(), top.begin(), top.end());
+  return t == top.end();
+}
+
+// Whether a folder lies in a fenced mount, by its canonical path and its device. The mount
+// point itself is fenced whatever its device says; below it, a folder on another device is a
+// local mount of its own.
+bool is_fenced(const GameDirSearch& s, const fs::path& canonical, std::optional<std::uint64_t> device) {
+  return std::any_of(s.fenced.begin(), s.fenced.end(), [&](const FencedMount& m) {
+    if (!under(canonical, m.path)) return false;
+    return canonical == m.path || !m.device || !device || *m.device == *device;
+  });
+}
+
+bool is_fence_point(const GameDirSearch& s, const fs::path& canonical) {
+  return std::any_of(s.fenced.begin(), s.fenced.end(),
+                     [&](const FencedMount& m) { return m.path == canonical; });
+}
+
+// One breadth-first walk over every root, with one visit counter for all of them. Each folder
+// travels with its canonical path: below a root nothing is a link, so a sub-folder's canonical
+// path is its parent's with its name, and the fence costs no further query.
+// `met` sees every folder taken from a queue, and whether it holds the game's executable.
 template <class Met>
 std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
+  struct Queued {
+    fs::path folder, canonical;
+    std::uint64_t depth;
+  };
   std::uint64_t visits = 0;
   for (const auto& root : s.roots) {
-    std::deque<std::pair<fs::path, std::uint64_t>> queue;
-    queue.emplace_back(root, 0);
+    std::error_code ec;
+    fs::path canonical_root = fs::canonical(root, ec);
+    if (ec || is_fenced(s, canonical_root, platform::device_of(root))) continue;
+    std::deque<Queued> queue;
+    queue.push_back({root, std::move(canonical_root), 0});
     while (!queue.empty()) {
-      auto [folder, depth] = std::move(queue.front());
+      Queued q = std::move(queue.front());
       queue.pop_front();
-      met(folder);
-      if (is_game_folder(s, folder)) return folder;
+      bool holds = holds_game_exe(q.folder);
+      met(q.folder, holds);
+      if (holds && passes_file_check(s, q.folder)) return q.folder;
       ++visits;
-      if (visits > s.visit_limit || depth > s.depth_limit) continue;
-      std::error_code ec;
-      fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+      if (visits > s.visit_limit || q.depth > s.depth_limit) continue;
+      fs::directory_iterator it(q.folder, fs::directory_options::skip_permission_denied, ec);
       for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         std::error_code entry_ec;
         // The listing's type costs nothing, but on Windows it takes a junction or a link for a
@@ -47,12 +82,16 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
         if (it->symlink_status(entry_ec).type() != fs::file_type::directory || entry_ec) continue;
         const fs::path& child = it->path();
         if (is_skipped_folder_name(child.filename())) continue;
-        if (std::find(s.fenced.begin(), s.fenced.end(), child) != s.fenced.end()) continue;
+        fs::path canonical = q.canonical / child.filename();
+        // A fenced mount point is passed over before it is asked anything: a network mount
+        // that does not answer must not hold the walk.
+        if (is_fence_point(s, canonical)) continue;
         platform::EntryInfo own;
-        if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder) {
+        if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder ||
+            is_fenced(s, canonical, own.device)) {
           continue;
         }
-        queue.emplace_back(child, depth + 1);
+        queue.push_back({child, std::move(canonical), q.depth + 1});
       }
     }
     if (visits > s.visit_limit) return std::nullopt;
@@ -104,19 +143,18 @@ GameDirSearch game_search(const Machine& m) {
 GameDirSearch game_search() { return game_search(Machine::real()); }
 
 bool is_game_folder(const GameDirSearch& s, const fs::path& folder) {
-  if (!holds_game_exe(folder)) return false;
-  if (s.skip_check) return true;
-  return quick_game_files_problems(folder, s.entries ? *s.entries : game_files_manifest()).empty();
+  return holds_game_exe(folder) && passes_file_check(s, folder);
 }
 
 std::optional<fs::path> discover_game_folder(const GameDirSearch& s) {
   std::optional<fs::path> fallback;
-  auto note = [&](const fs::path& folder) {
-    if (!fallback && holds_game_exe(folder)) fallback = folder;
+  auto note = [&](const fs::path& folder, bool holds) {
+    if (!fallback && holds) fallback = folder;
   };
   for (const auto& c : s.candidates) {
-    note(c);
-    if (is_game_folder(s, c)) return c;
+    bool holds = holds_game_exe(c);
+    note(c, holds);
+    if (holds && passes_file_check(s, c)) return c;
   }
   if (auto found = walk(s, note)) return found;
   return fallback;
@@ -126,7 +164,7 @@ std::optional<fs::path> rediscover_game_folder(const GameDirSearch& s) {
   for (const auto& c : s.candidates) {
     if (is_game_folder(s, c)) return c;
   }
-  return walk(s, [](const fs::path&) {});
+  return walk(s, [](const fs::path&, bool) {});
 }
 
 std::optional<fs::path> find_core_exe(const std::optional<fs::path>& launcher_folder,

@@ -16,7 +16,7 @@ namespace velmo {
 struct GameDirSearch {
   std::vector<std::filesystem::path> candidates;
   std::vector<std::filesystem::path> roots;
-  std::vector<std::filesystem::path> fenced;  // folders the walk never enters
+  std::vector<FencedMount> fenced;  // never entered, never walked as a root
   std::optional<std::filesystem::path> env_game_dir;
   const GameFiles* entries = nullptr;
   bool skip_check = false;

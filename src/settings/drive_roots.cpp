@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,19 +36,47 @@ bool under(std::string_view path, std::string_view top) {
 }
 
 // Pseudo, package-image and network file systems: no game lives there as a local drive.
-constexpr std::array<std::string_view, 32> kNotLocal = {
+constexpr std::array<std::string_view, 31> kNotLocal = {
     "proc",     "sysfs",      "devtmpfs", "devpts",   "tmpfs",      "cgroup",    "cgroup2",
     "securityfs", "pstore",   "efivarfs", "bpf",      "debugfs",    "tracefs",   "mqueue",
     "hugetlbfs", "configfs",  "fusectl",  "autofs",   "binfmt_misc", "rpc_pipefs", "nsfs",
     "ramfs",    "squashfs",   "nfs",      "nfs4",     "cifs",       "smb3",      "smbfs",
-    "fuse.sshfs", "afs",      "ceph",     "selinuxfs"};
+    "afs",      "ceph",       "selinuxfs"};
 
 constexpr std::array<std::string_view, 4> kSystemTrees = {"/proc", "/sys", "/dev", "/run"};
 
+// "major:minor" of mountinfo as st_dev numbers it (glibc's makedev encoding).
+std::optional<std::uint64_t> device_number(std::string_view text) {
+  size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::uint64_t major = 0, minor = 0;
+  auto [m_end, m_ec] = std::from_chars(text.data(), text.data() + colon, major);
+  auto [n_end, n_ec] = std::from_chars(text.data() + colon + 1, text.data() + text.size(), minor);
+  if (m_ec != std::errc() || n_ec != std::errc() || m_end != text.data() + colon ||
+      n_end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return ((major & 0xfffff000ull) << 32) | ((major & 0xfffull) << 8) |
+         ((minor & 0xffffff00ull) << 12) | (minor & 0xffull);
+}
+
 }  // namespace
+
+bool is_local_file_system(std::string_view type) {
+  // FUSE serves whatever its program fetches, mostly from the network (sshfs, rclone, s3fs,
+  // gluster); only the block-backed kind reads a local disk (ntfs-3g, exfat).
+  if (type == "fuseblk") return true;
+  if (type == "fuse" || type.starts_with("fuse.") || type == "davfs") return false;
+  return std::find(kNotLocal.begin(), kNotLocal.end(), type) == kNotLocal.end();
+}
 
 DriveRoots drive_roots_from_mountinfo(std::string_view text) {
   DriveRoots out;
+  auto fence = [&](FencedMount m) {
+    if (std::find(out.fenced.begin(), out.fenced.end(), m) == out.fenced.end()) {
+      out.fenced.push_back(std::move(m));
+    }
+  };
   for (auto line : split_lines(text)) {
     std::istringstream in{std::string(line)};
     std::vector<std::string> fields;
@@ -57,14 +87,17 @@ DriveRoots drive_roots_from_mountinfo(std::string_view text) {
     const std::string& type = *(dash + 1);
     bool system = std::any_of(kSystemTrees.begin(), kSystemTrees.end(),
                               [&](std::string_view top) { return under(mount, top); });
-    bool local = std::find(kNotLocal.begin(), kNotLocal.end(), type) == kNotLocal.end();
-    auto& list = system || !local ? out.fenced : out.roots;
-    if (std::find(list.begin(), list.end(), fs::path(mount)) == list.end()) list.emplace_back(mount);
-  }
-  for (auto top : kSystemTrees) {
-    if (std::find(out.fenced.begin(), out.fenced.end(), fs::path(top)) == out.fenced.end()) {
-      out.fenced.emplace_back(top);
+    if (system || !is_local_file_system(type)) {
+      fence(FencedMount{mount, device_number(fields[2])});
+    } else if (std::find(out.roots.begin(), out.roots.end(), fs::path(mount)) == out.roots.end()) {
+      out.roots.emplace_back(mount);
     }
+  }
+  // The system trees stay out even where they are plain folders of the root file system.
+  for (auto top : kSystemTrees) {
+    bool listed = std::any_of(out.fenced.begin(), out.fenced.end(),
+                              [&](const FencedMount& m) { return m.path == top; });
+    if (!listed) fence(FencedMount{fs::path(top), std::nullopt});
   }
   return out;
 }

@@ -13,9 +13,18 @@
 
 namespace velmo {
 
+// A mount a walk never enters (a pseudo or network file system). The path is canonical, as the
+// system lists its mounts; the device, where known, tells a local mount nested inside it from
+// the fenced file system itself.
+struct FencedMount {
+  std::filesystem::path path;
+  std::optional<std::uint64_t> device;
+  bool operator==(const FencedMount&) const = default;
+};
+
 struct DriveRoots {
-  std::vector<std::filesystem::path> roots;   // in the order they are walked
-  std::vector<std::filesystem::path> fenced;  // never entered by a walk (pseudo file systems)
+  std::vector<std::filesystem::path> roots;  // in the order they are walked
+  std::vector<FencedMount> fenced;
 };
 
 // How far a walk for the game folder goes: folders visited in all, and levels below a root.
@@ -41,5 +50,7 @@ struct Machine {
 DriveRoots local_drive_roots();
 // Mount points of local file systems in the text of /proc/self/mountinfo.
 DriveRoots drive_roots_from_mountinfo(std::string_view mountinfo);
+// Whether a file system of this type (the mountinfo type field) holds local files.
+bool is_local_file_system(std::string_view type);
 
 }  // namespace velmo

@@ -4,6 +4,10 @@
 #include <string>
 
 #include "platform/environment.hpp"
+#include "platform/file.hpp"
+#ifndef _WIN32
+#include <sys/sysmacros.h>
+#endif
 #include "platform/folder_link.hpp"
 #include "settings/discovery.hpp"
 #include "settings_test_support.hpp"
@@ -127,7 +131,7 @@ TEST_F(Discovery, TheSearchIsBuiltFromTheMachine) {
   fm.exe = dir / "apps/velmo/velmo.exe";
   fm.home = dir / "home";
   fm.drives.roots = {dir / "d1"};
-  fm.drives.fenced = {dir / "d1/proc"};
+  fm.drives.fenced = {FencedMount{fs::canonical(dir.path()) / "d1/proc", std::nullopt}};
   fm.env = {{"TAVERIN_GAME_DIR", ""}, {"TAVERIN_SKIP_FILE_CHECK", "0"}};
   fm.entries = &test::kQuickEntries;
   GameDirSearch s = game_search(fm.machine());
@@ -167,10 +171,88 @@ TEST(DriveRoots, LocalMountsAreRootsPseudoAndSystemMountsAreFenced) {
       "29 22 8:2 / /home rw - btrfs /dev/sda2 rw\n"
       "garbage line\n");
   EXPECT_EQ(d.roots, (std::vector<fs::path>{"/", "/mnt/Game Drive", "/home"}));
+  auto fence_of = [&](const char* path) -> std::optional<FencedMount> {
+    for (const auto& m : d.fenced) {
+      if (m.path == path) return m;
+    }
+    return std::nullopt;
+  };
   for (auto f : {"/proc", "/sys", "/run/user/1000", "/mnt/share", "/snap/core/1", "/dev", "/run"}) {
-    EXPECT_NE(std::find(d.fenced.begin(), d.fenced.end(), fs::path(f)), d.fenced.end()) << f;
+    EXPECT_TRUE(fence_of(f)) << f;
+  }
+  // The device as st_dev numbers it; a system tree without a line of its own has none.
+  EXPECT_EQ(fence_of("/proc")->device, 5u);
+  EXPECT_EQ(fence_of("/mnt/share")->device, 44u);
+  EXPECT_EQ(fence_of("/dev")->device, std::nullopt);
+}
+
+TEST(DriveRoots, EveryFuseTypeButTheBlockBackedOneIsNotLocal) {
+  struct Case {
+    const char* type;
+    bool local;
+  };
+  const Case cases[] = {{"ext4", true},         {"btrfs", true},          {"ntfs3", true},
+                        {"fuseblk", true},      {"fuse.sshfs", false},    {"fuse.rclone", false},
+                        {"fuse.s3fs", false},   {"fuse.glusterfs", false}, {"davfs", false},
+                        {"fuse", false},        {"nfs4", false},          {"tmpfs", false}};
+  for (const auto& c : cases) EXPECT_EQ(is_local_file_system(c.type), c.local) << c.type;
+  DriveRoots d = drive_roots_from_mountinfo(
+      "40 1 0:50 / /mnt/cloud rw - fuse.rclone remote: rw\n"
+      "41 1 8:33 / /mnt/usb rw - fuseblk /dev/sdc1 rw\n");
+  EXPECT_EQ(d.roots, (std::vector<fs::path>{"/mnt/usb"}));
+}
+
+#ifndef _WIN32
+// The numbers read from mountinfo are the ones the system gives its files.
+TEST(DriveRoots, MountDevicesMatchWhatTheFilesReport) {
+  DriveRoots d = local_drive_roots();
+  for (const auto& m : d.fenced) {
+    if (m.path == "/proc" && m.device) {
+      EXPECT_EQ(m.device, platform::device_of("/proc"));
+    }
+  }
+  ASSERT_FALSE(d.roots.empty());
+  // Large numbers spread over the bits as the system's own encoding puts them.
+  EXPECT_EQ(drive_roots_from_mountinfo("30 1 4095:1048577 / /x rw - nfs4 s:/ rw\n").fenced.front().device,
+            static_cast<std::uint64_t>(makedev(4095, 1048577)));
+}
+
+// The fence on a fixture tree: a home reached through a link (/home -> /var/home), a mount that
+// is itself a root, a root inside one, and a local mount nested in a fenced one.
+TEST_F(Discovery, TheFenceComparesCanonicalPathsAndDevices) {
+  game("var/home/u/net/z");
+  game("var/home/u/Documents/local/z");
+  fs::create_symlink(dir / "var/home", dir / "home");
+  const fs::path real = fs::canonical(dir.path()) / "var/home/u";
+  const auto device = platform::device_of(dir.path());
+  ASSERT_TRUE(device);
+  const auto other_device = *device + 1;
+  struct Case {
+    const char* name;
+    std::vector<FencedMount> fenced;
+    fs::path root;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {"no fence: the nearer game is found", {}, dir / "home/u", dir / "home/u/net/z"},
+      {"through the linked home the fenced mount is not entered", {{real / "net", *device}},
+       dir / "home/u", dir / "home/u/Documents/local/z"},
+      {"a fenced mount given as the root is not walked", {{real / "net", *device}}, dir / "home/u/net",
+       std::nullopt},
+      {"nor a root inside one", {{real / "net", *device}}, dir / "home/u/net/z", std::nullopt},
+      {"a mount of unknown device fences what lies below it", {{real / "net", std::nullopt}},
+       dir / "home/u/net/z", std::nullopt},
+      {"a local mount nested in a fenced one is walked", {{real, other_device}},
+       dir / "home/u/Documents", dir / "home/u/Documents/local/z"},
+      {"but the fenced mount point itself is not", {{real, other_device}}, dir / "home/u", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto s = search({c.root});
+    s.fenced = c.fenced;
+    EXPECT_EQ(discover_game_folder(s), c.found) << c.name;
   }
 }
+#endif
 
 TEST(DriveRoots, SkippedNamesIgnoreCaseAndInvalidBytes) {
   EXPECT_TRUE(is_skipped_folder_name("SYSTEM VOLUME INFORMATION"));

@@ -111,7 +111,14 @@ FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
              : S_ISREG(st.st_mode) ? Kind::file
                                    : Kind::other;
   out.size = static_cast<std::uint64_t>(st.st_size);
+  out.device = static_cast<std::uint64_t>(st.st_dev);
   return {};
+}
+
+std::optional<std::uint64_t> device_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_dev);
 }
 
 FileError remove_link(const std::filesystem::path& path) {

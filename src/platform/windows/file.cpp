@@ -141,6 +141,10 @@ FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
   return {};
 }
 
+// The volume serial number would need the file opened; nothing here compares devices on
+// Windows, where drive letters are the roots.
+std::optional<std::uint64_t> device_of(const std::filesystem::path&) { return std::nullopt; }
+
 // A link to a folder goes with RemoveDirectoryW, which takes the link and leaves its target;
 // a link to a file goes with DeleteFileW.
 FileError remove_link(const std::filesystem::path& path) {
