@@ -54,10 +54,19 @@ platform::FileError TempFile::persist(const fs::path& target) {
 
 Status write_file_atomically(const fs::path& target, std::span<const std::byte> bytes,
                              const ReplaceOps& ops) {
-  fs::path parent = target.parent_path();
-  if (target.empty() || parent.empty() || !target.has_filename()) {
+  if (target.empty() || target.parent_path().empty() || !target.has_filename()) {
     return fail("Destination has no parent directory");
   }
+  // A link stays a link: the file it names is the one replaced, so whatever else reads that
+  // file sees the save too.
+  auto destination = platform::write_destination(target);
+  if (!destination) {
+    return fail(Error("the link does not lead to a file")
+                    .context(fmt::format(fmt::runtime(texts::replacing), display_path(target))));
+  }
+  const fs::path& file = *destination;
+  fs::path parent = file.parent_path();
+  if (parent.empty()) return fail("Destination has no parent directory");
   std::error_code ec;
   fs::create_directories(parent, ec);
   if (ec) return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::creating), display_path(parent))));
@@ -65,14 +74,21 @@ Status write_file_atomically(const fs::path& target, std::span<const std::byte> 
   auto temp = TempFile::create_in(parent);
   if (!temp) return fail(temp.error());
   if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
+  // The player may keep the file private (0600): the new one is no more readable than the old.
+  if (auto e = temp->file().take_permissions_of(file)) return fail(file_error(e));
   if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
   temp->file().close();
 
   platform::FileError last;
   for (int attempt = 1; attempt <= 20; ++attempt) {
-    last = ops.rename(temp->path(), target);
+    last = ops.rename(temp->path(), file);
     if (!last) {
       temp->keep();
+      // Without this the rename may still be in memory only, and a power cut brings back the old
+      // file or none at all.
+      if (auto e = platform::flush_folder(parent)) {
+        return fail(file_error(e).context(fmt::format(fmt::runtime(texts::replacing), display_path(target))));
+      }
       return {};
     }
     if (!platform::is_transient_lock_error(last.code) || attempt == 20) break;
@@ -83,6 +99,38 @@ Status write_file_atomically(const fs::path& target, std::span<const std::byte> 
     }
   }
   return fail(file_error(last).context(fmt::format(fmt::runtime(texts::replacing), display_path(target))));
+}
+
+bool is_temp_file_name(std::string_view name) {
+  if (name.size() != 10 || !name.starts_with(".tmp")) return false;
+  return std::all_of(name.begin() + 4, name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+void remove_stale_temp_files(const fs::path& folder, fs::file_time_type now) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    // Our names are ASCII: a wider unit (Windows names are UTF-16) rules the name out.
+    const fs::path filename = p.filename();
+    std::string name;
+    for (auto unit : filename.native()) {
+      if (static_cast<std::uint32_t>(unit) > 0x7F) break;
+      name.push_back(static_cast<char>(unit));
+    }
+    if (name.size() != filename.native().size() || !is_temp_file_name(name)) continue;
+    // Only a plain file of ours: a link of that name is someone else's, and a file younger than
+    // a minute may be another launcher's save in progress.
+    platform::EntryInfo info;
+    if (platform::entry_info(p, info) || info.kind != platform::EntryInfo::Kind::file) continue;
+    std::error_code time_ec;
+    auto written = fs::last_write_time(p, time_ec);
+    if (time_ec || now - written < kStaleTempAge) continue;
+    std::error_code remove_ec;
+    fs::remove(p, remove_ec);
+  }
 }
 
 Status write_file_atomically(const fs::path& target, std::string_view text, const ReplaceOps& ops) {

@@ -30,6 +30,16 @@ Status write_file_atomically(const std::filesystem::path& target, std::span<cons
 Status write_file_atomically(const std::filesystem::path& target, std::string_view text,
                              const ReplaceOps& ops = {});
 
+// The name of a temporary file of ours: ".tmp" and six letters or digits, nothing more.
+bool is_temp_file_name(std::string_view name);
+
+// A crash between creating a temporary file and moving it into place leaves it behind. At
+// start the launcher removes such files of its own from the folders it writes, once they are
+// older than this: a younger one may be another launcher's save in progress.
+inline constexpr std::chrono::minutes kStaleTempAge{1};
+void remove_stale_temp_files(const std::filesystem::path& folder,
+                             std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+
 // A new file named ".tmp" and six random letters or digits, deleted unless kept.
 class TempFile {
  public:

@@ -38,6 +38,10 @@ class File {
   FileError seek_start();
   // Flushes the system's buffers of this file to the disk.
   FileError flush_to_disk();
+  // Gives this file the access rights of an existing file (its permission bits), so that a
+  // replacement is as private as what it replaces. A missing `existing` changes nothing. On
+  // Windows the replacing rename keeps the old file's security instead.
+  FileError take_permissions_of(const std::filesystem::path& existing);
   void close();
 
  private:
@@ -45,8 +49,17 @@ class File {
   std::unique_ptr<Impl> impl_;
 };
 
-// Renames `from` over `to`, replacing an existing target.
+// Renames `from` over `to`, replacing an existing target. On Windows an existing target's
+// security and attributes pass to the new file.
 FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Flushes a folder's own entries (names added, renamed or removed) to the disk, so that a rename
+// into it survives a power cut. Where the system journals names itself it does nothing.
+FileError flush_folder(const std::filesystem::path& folder);
+
+// Where a write to `path` lands: the path itself, or for a link the file it names at the end of
+// its chain (which need not exist yet). None for a chain that loops or cannot be read.
+std::optional<std::filesystem::path> write_destination(const std::filesystem::path& path);
 
 // The system's codes that mean "the target is in use right now; try again shortly".
 bool is_transient_lock_error(int code);

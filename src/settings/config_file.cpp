@@ -163,6 +163,23 @@ Status write_config(const Config& config, const fs::path& folder, const ReplaceO
 
 namespace settings {
 
+namespace {
+
+// The folders the launcher saves into: its own, the core's title folder (settings.ini,
+// menu_style.ini) and the core's folder (the unlocker's settings). A crash mid-save leaves a
+// temporary file there; the first command of a start clears them away.
+void remove_stale_saves(const fs::path& data_folder, const Config& config) {
+  remove_stale_temp_files(data_folder);
+  if (is_absolute_path(config.paths.dataDir)) {
+    remove_stale_temp_files(utf8_path(config.paths.dataDir) / kTitleFolder);
+  }
+  if (fs::path core = core_folder(data_folder, config); core != data_folder) {
+    remove_stale_temp_files(core);
+  }
+}
+
+}  // namespace
+
 nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
                                       nlohmann::ordered_json self_install) {
   nlohmann::ordered_json notice = nullptr;
@@ -173,6 +190,7 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
     notice = loaded.error().text();
     config = default_config(state.data_folder, m);
   }
+  remove_stale_saves(state.data_folder, config);
 
   nlohmann::ordered_json j;
   j["appVersion"] = VELMO_VERSION;

@@ -94,6 +94,98 @@ TEST(WriteFileAtomically, RetriesALockedTargetAndGivesUpAfterTwentyAttempts) {
   EXPECT_EQ(other.sleeps, 0);
 }
 
+#ifndef _WIN32
+// What the file is stays what it was: a link keeps leading to the file it names, and that file
+// gets the save; a private file stays private.
+TEST(WriteFileAtomically, ALinkKeepsItsTargetAndAFileItsPermissions) {
+  using fs::perms;
+  struct Case {
+    const char* name;
+    std::string link_to;  // empty: the target is a plain file
+    perms mode;           // of the file that is written
+  };
+  const Case cases[] = {
+      {"a private plain file stays private", "", perms::owner_read | perms::owner_write},
+      {"a group-readable file stays so", "", perms::owner_read | perms::owner_write | perms::group_read},
+      {"a relative link", "../shared/settings.ini", perms::owner_read | perms::owner_write},
+      {"an absolute link", "@/shared/settings.ini", perms::owner_all},
+      {"a link to a link", "@/shared/next.ini", perms::owner_read | perms::owner_write | perms::others_read},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::path shared = dir.write("shared/settings.ini", "old");
+    fs::create_symlink("settings.ini", dir / "shared/next.ini");
+    fs::path target = dir / "title/settings.ini";
+    std::string link = c.link_to.starts_with('@') ? (dir.path() / c.link_to.substr(2)).string() : c.link_to;
+    if (link.empty()) {
+      target = shared;
+    } else {
+      fs::create_directories(target.parent_path());
+      fs::create_symlink(link, target);
+    }
+    fs::permissions(shared, c.mode);
+
+    ASSERT_TRUE(write_file_atomically(target, std::string_view("new"))) << c.name;
+    EXPECT_EQ(read_text(shared), "new") << c.name;
+    EXPECT_EQ(fs::status(shared).permissions(), c.mode) << c.name;
+    if (!link.empty()) {
+      ASSERT_TRUE(fs::is_symlink(target)) << c.name;
+      EXPECT_EQ(fs::read_symlink(target).string(), link) << c.name;
+      EXPECT_TRUE(leftovers(target.parent_path()).empty()) << c.name;
+    }
+    EXPECT_TRUE(leftovers(shared.parent_path()).empty()) << c.name;
+  }
+}
+
+TEST(WriteFileAtomically, ALinkToNothingYetGetsItsFileAndALoopIsRefused) {
+  TempDir dir;
+  fs::create_directories(dir / "title");
+  fs::create_symlink(dir / "shared/settings.ini", dir / "title/settings.ini");
+  ASSERT_TRUE(write_file_atomically(dir / "title/settings.ini", std::string_view("first")));
+  EXPECT_TRUE(fs::is_symlink(dir / "title/settings.ini"));
+  EXPECT_EQ(read_text(dir / "shared/settings.ini"), "first");
+
+  fs::create_symlink("b.ini", dir / "title/a.ini");
+  fs::create_symlink("a.ini", dir / "title/b.ini");
+  auto r = write_file_atomically(dir / "title/a.ini", std::string_view("x"));
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().text().starts_with("Replacing " + (dir / "title/a.ini").string())) << r.error().text();
+  EXPECT_TRUE(fs::is_symlink(dir / "title/a.ini"));
+  EXPECT_TRUE(leftovers(dir / "title").empty());
+}
+#endif
+
+// A crash between writing a temporary file and moving it into place leaves it behind; only
+// our own, as plain files older than a minute, are cleared.
+TEST(RemoveStaleTempFiles, OnlyOurOwnOldTemporaryFilesGo) {
+  TempDir dir;
+  const auto now = fs::file_time_type::clock::now();
+  struct Case {
+    const char* name;
+    std::chrono::seconds age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {".tmpAb12cZ", std::chrono::seconds(61), true},     {".tmp000000", std::chrono::hours(48), true},
+      {".tmpYoung1", std::chrono::seconds(30), false},    {".tmpabc12", std::chrono::hours(1), false},
+      {".tmpabc1234", std::chrono::hours(1), false},      {".tmpabc12.json", std::chrono::hours(1), false},
+      {".tmpab-12c", std::chrono::hours(1), false},       {"settings.ini", std::chrono::hours(1), false},
+  };
+  for (const auto& c : cases) {
+    fs::path p = dir.write(c.name, "x");
+    fs::last_write_time(p, now - c.age);
+  }
+  // A folder of that name is not ours, whatever its age.
+  fs::create_directories(dir / ".tmpfolder");
+
+  remove_stale_temp_files(dir.path(), now);
+  for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
+  remove_stale_temp_files(dir.path(), now + std::chrono::hours(1));
+  EXPECT_TRUE(fs::is_directory(dir / ".tmpfolder"));
+  EXPECT_FALSE(fs::exists(dir / ".tmpYoung1"));
+  remove_stale_temp_files(dir / "missing", now);  // a folder that is not there is no error
+}
+
 TEST(PathRules, VelmoExeAndDeepestFirst) {
   EXPECT_TRUE(is_velmo_exe("velmo.exe"));
   EXPECT_FALSE(is_velmo_exe("Velmo.exe"));

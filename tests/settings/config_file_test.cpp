@@ -225,6 +225,26 @@ TEST_F(ConfigFile, BootstrapAnswersDefaultsWithANoticeWhenTheFileIsUnreadable) {
   EXPECT_FALSE(fs::exists(file()));
 }
 
+// Saves cut short by a crash leave temporary files in every folder the launcher writes; the
+// first command of a start clears the old ones away.
+TEST_F(ConfigFile, BootstrapClearsOldTemporaryFilesFromTheFoldersItSavesInto) {
+  Config c;
+  c.paths.dataDir = (dir / "data").string();
+  c.paths.taverinExe = dir.write("core/taverin.exe", "core").string();
+  ASSERT_TRUE(write_config(c, dir.path()));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::vector<fs::path> stale;
+  for (auto rel : {".tmpaaaaaa", "data/7952987A/.tmpbbbbbb", "core/.tmpcccccc"}) {
+    stale.push_back(dir.write(rel, "half"));
+    fs::last_write_time(stale.back(), old);
+  }
+  fs::path young = dir.write("data/7952987A/.tmpdddddd", "in progress");
+  Launcher state = Launcher::create(dir.path());
+  (void)settings::bootstrap_info(state, fm.machine(), nullptr);
+  for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
+  EXPECT_TRUE(fs::exists(young));
+}
+
 TEST_F(ConfigFile, SaveConfigValidatesAndAFailedReplacementKeepsTheOldFile) {
   Launcher state = Launcher::create(dir.path());
   Config c;

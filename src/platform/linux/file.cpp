@@ -88,11 +88,50 @@ FileError File::flush_to_disk() {
   return {};
 }
 
+FileError File::take_permissions_of(const std::filesystem::path& existing) {
+  if (!is_open()) return from_errno(EBADF);
+  struct stat st {};
+  if (::stat(existing.c_str(), &st) != 0) return errno == ENOENT ? FileError{} : from_errno(errno);
+  if (::fchmod(impl_->fd, st.st_mode & 07777) != 0) return from_errno(errno);
+  return {};
+}
+
 void File::close() { impl_.reset(); }
 
 FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(errno);
   return {};
+}
+
+FileError flush_folder(const std::filesystem::path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return from_errno(errno);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  // Some file systems keep no folder buffers to flush and say so.
+  if (rc != 0 && err != EINVAL && err != ENOTSUP) return from_errno(err);
+  return {};
+}
+
+std::optional<std::filesystem::path> write_destination(const std::filesystem::path& path) {
+  std::filesystem::path p = path;
+  // The system's own limit of links in one resolution.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno == ENOENT) return p;
+      return std::nullopt;
+    }
+    if (!S_ISLNK(st.st_mode)) return p;
+    std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
+    target.resize(static_cast<size_t>(n));
+    std::filesystem::path next(target);
+    p = next.is_absolute() ? next : p.parent_path() / next;
+  }
+  return std::nullopt;
 }
 
 // Linux renames over a file that is open elsewhere; only a busy target refuses for a moment.

@@ -1,6 +1,7 @@
 #include "platform/file.hpp"
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <algorithm>
 
@@ -39,10 +40,13 @@ HANDLE open_handle(const std::filesystem::path& path, DWORD access, DWORD dispos
   return CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                      nullptr);
 }
+
+// READ_CONTROL and WRITE_DAC let the new file take the old one's access list.
+constexpr DWORD kTempAccess = GENERIC_READ | GENERIC_WRITE | READ_CONTROL | WRITE_DAC;
 }  // namespace
 
 FileError File::create_new(const std::filesystem::path& path, File& out) {
-  HANDLE h = open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+  HANDLE h = open_handle(path, kTempAccess, CREATE_NEW);
   if (h == INVALID_HANDLE_VALUE) return last_error();
   out.impl_ = std::make_unique<Impl>();
   out.impl_->h = h;
@@ -94,12 +98,46 @@ FileError File::flush_to_disk() {
   return {};
 }
 
+// The old file's own access list goes to the new one; rights it inherits from the folder are
+// recomputed from the folder, as for any file made there. A volume without access lists (FAT)
+// or a system that keeps none gives nothing to copy, and the new file keeps what it has.
+FileError File::take_permissions_of(const std::filesystem::path& existing) {
+  if (!is_open()) return not_open();
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (GetNamedSecurityInfoW(existing.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &sd) != ERROR_SUCCESS) {
+    return {};
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+  if (GetSecurityDescriptorControl(sd, &control, &revision)) {
+    what |= (control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION;
+  }
+  DWORD rc = dacl == nullptr ? ERROR_SUCCESS
+                             : SetSecurityInfo(impl_->h, SE_FILE_OBJECT, what, nullptr, nullptr,
+                                               dacl, nullptr);
+  LocalFree(sd);
+  if (rc != ERROR_SUCCESS && rc != ERROR_ACCESS_DENIED && rc != ERROR_NOT_SUPPORTED) {
+    return FileError{static_cast<int>(rc), win::error_text(rc)};
+  }
+  return {};
+}
+
 void File::close() { impl_.reset(); }
 
 FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return last_error();
+  // Write-through: the rename is on the disk when the call returns; NTFS journals the folder's
+  // names itself, so nothing is left for flush_folder.
+  if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return last_error();
+  }
   return {};
 }
+
+FileError flush_folder(const std::filesystem::path&) { return {}; }
 
 // Access denied, sharing violation, lock violation: an editor or a virus scan holds the target.
 bool is_transient_lock_error(int code) {
@@ -139,6 +177,33 @@ FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
     out.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::folder : Kind::file;
   }
   return {};
+}
+
+// A link is followed by opening what it names; the system then tells the final name. A link
+// whose end cannot be opened (it names nothing yet) is replaced as itself.
+std::optional<std::filesystem::path> write_destination(const std::filesystem::path& path) {
+  EntryInfo info;
+  if (entry_info(path, info) || info.kind != EntryInfo::Kind::link) return path;
+  HANDLE h = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), 0);
+  if (n >= name.size()) {
+    name.resize(n + 1);
+    n = GetFinalPathNameByHandleW(h, name.data(), static_cast<DWORD>(name.size()), 0);
+  }
+  CloseHandle(h);
+  if (n == 0 || n >= name.size()) return path;
+  name.resize(n);
+  // "\\?\C:\..." and "\\?\UNC\server\..." back to the names a program writes.
+  constexpr std::wstring_view unc = LR"(\\?\UNC\)", local = LR"(\\?\)";
+  if (name.starts_with(unc)) {
+    name = LR"(\\)" + name.substr(unc.size());
+  } else if (name.starts_with(local)) {
+    name = name.substr(local.size());
+  }
+  return std::filesystem::path(name);
 }
 
 // The volume serial number would need the file opened; nothing here compares devices on
