@@ -13,7 +13,9 @@ struct GpuAdapter {
   std::string description;  // UTF-8, without padding
   std::uint32_t vendor_id = 0;
   std::uint32_t device_id = 0;
-  std::uint64_t dedicated_video_memory = 0;
+  // None where the system does not say (on Linux only some drivers do): an unknown size is
+  // never taken for a small one.
+  std::optional<std::uint64_t> dedicated_video_memory;
   bool software = false;
   // The user-mode driver version as Windows reports it (four 16-bit parts).
   std::optional<std::uint64_t> driver_version;
@@ -21,7 +23,8 @@ struct GpuAdapter {
   std::optional<std::string> driver_text;
 };
 
-// Adapters in the order the system prefers for high performance (discrete first).
+// Adapters in the order the system prefers for high performance: a discrete adapter before an
+// integrated one (DXGI's own preference on Windows; on Linux by vendor and memory).
 std::vector<GpuAdapter> graphics_adapters();
 
 struct OsVersion {

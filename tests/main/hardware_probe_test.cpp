@@ -84,6 +84,16 @@ TEST(HardwareProbe, FirstRealAdapterIsChosenAndKeysKeepTheirOrder) {
   EXPECT_FALSE(no_driver.series);
 }
 
+// Linux knows the size of few drivers' memory: a size not given is sent as null, never as 0.
+TEST(HardwareProbe, AnUnknownVideoMemoryStaysUnknown) {
+  auto a = adapter("Intel(R) Iris(R) Xe Graphics", kVendorIntel, 0x46a6, std::nullopt);
+  a.dedicated_video_memory.reset();
+  auto info = hardware_from({a}, std::nullopt, 8);
+  EXPECT_EQ(info.gpu, "Intel(R) Iris(R) Xe Graphics");
+  EXPECT_FALSE(info.vram_bytes);
+  EXPECT_TRUE(hardware_info_to_json(info)["vramBytes"].is_null());
+}
+
 TEST(HardwareProbe, ThisMachineAnswersWithoutFailing) {
   auto info = probe_hardware();
   EXPECT_GE(info.logical_cores, 1u);
