@@ -1,7 +1,8 @@
 // bootstrap on a launcher without a configuration file and a large home folder: a generated
-// tree of 40,000 folders (40 × 40 × 25 below Documents) with no game in it, so the discovery
-// walk runs to its visit limit. Against find walking the same tree to the same depth (the walk
-// lists folders of depth 0 to 3, so it sees entries down to depth 4), in the same run.
+// tree of exactly 40,000 folders below Documents (itself included; three levels of 40, 40 and
+// about 24) with no game in it, so the discovery walk visits and lists every one of them, its
+// visit limit. Against find reading the same folders to the same depth (the walk lists folders
+// of depth 0 to 3, so it sees entries down to depth 4), in the same run.
 //   bench_bootstrap [rounds]
 #include <algorithm>
 #include <chrono>
@@ -29,15 +30,21 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-size_t make_tree(const fs::path& top) {
-  size_t folders = 0;
-  for (int a = 0; a < 40; ++a) {
-    for (int b = 0; b < 40; ++b) {
-      for (int c = 0; c < 25; ++c) {
-        fs::create_directories(top / fmt::format("a{}", a) / fmt::format("b{}", b) / fmt::format("c{}", c));
-        ++folders;
-      }
-    }
+// `total` folders in all, `top` included, filled level by level as a walk meets them.
+size_t make_tree(const fs::path& top, size_t total) {
+  constexpr int kA = 40, kB = 40;
+  fs::create_directories(top);
+  size_t folders = 1 + kA + kA * kB;
+  for (int a = 0; a < kA; ++a) {
+    for (int b = 0; b < kB; ++b) fs::create_directories(top / fmt::format("a{}", a) / fmt::format("b{}", b));
+  }
+  // The last level spread evenly over the folders above it.
+  const size_t parents = kA * kB, rest = total - folders;
+  for (size_t p = 0; p < parents; ++p) {
+    fs::path parent = top / fmt::format("a{}", p / kB) / fmt::format("b{}", p % kB);
+    size_t here = rest / parents + (p < rest % parents ? 1 : 0);
+    for (size_t c = 0; c < here; ++c) fs::create_directories(parent / fmt::format("c{}", c));
+    folders += here;
   }
   return folders;
 }
@@ -48,7 +55,7 @@ int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   velmo::test::TempDir dir;
   fs::path home = dir / "home";
-  size_t made = make_tree(home / "Documents");
+  size_t made = make_tree(home / "Documents", velmo::WALK_FOLDER_LIMIT);
 
   velmo::Machine m;
   m.env = [](const std::string&) { return std::optional<std::string>(); };
@@ -85,7 +92,8 @@ int main(int argc, char** argv) {
   }
 
   double b = median(boot), f = median(find);
-  std::printf("tree: %zu leaf folders, find lists %zu folders to depth 4\n", made, found_lines);
+  std::printf("tree: %zu folders, the walk's visit limit; find lists %zu folders to depth 4\n", made,
+              found_lines);
   std::printf("bootstrap (no file, discovery to the visit limit): %.1f ms (median of %d)\n", b, rounds);
   std::printf("find over the same tree and depth:                %.1f ms (median of %d)\n", f, rounds);
   std::printf("ratio bootstrap / find: %.2f\n", b / f);

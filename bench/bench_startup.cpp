@@ -1,8 +1,10 @@
 // Start-up of the launcher under Xvfb: from starting the process to the page's first answered
 // command, against a bare WebKitGTK window that loads one static page and answers the same call
-// (the floor), and the launcher's resident memory once its page is shown. Both are started and
-// asked through WebKitWebDriver, so the driver's own cost is in both and cancels in the ratio.
-//   bench_startup [runs]        (bench_startup --floor is the bare window itself)
+// (the floor, bench_floor_window, a program of its own), and the resident memory of each once
+// its page is shown. Both are started and asked through WebKitWebDriver, so the driver's own
+// cost is in both and cancels in the ratio; they start in turns, each first in every other run,
+// so that a warm cache favours neither.
+//   bench_startup [runs]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,8 +14,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -24,59 +24,6 @@ using velmo::e2e::Json;
 using velmo::e2e::Launcher;
 using velmo::e2e::WebDriver;
 using Clock = std::chrono::steady_clock;
-
-// ---- The floor: one window, one static page, one message handler that answers at once.
-
-constexpr const char* kFloorScript = R"JS(
-window.velmoShell = { invoke: () => window.webkit.messageHandlers.velmo.postMessage("")
-  .then(() => null) };
-)JS";
-
-WebKitWebView* floor_view = nullptr;
-
-gboolean floor_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                       gpointer) {
-  JSCValue* answer = jsc_value_new_null(jsc_value_get_context(value));
-  webkit_script_message_reply_return_value(reply, answer);
-  g_object_unref(answer);
-  return TRUE;
-}
-
-WebKitWebView* floor_automation_view(WebKitAutomationSession*, gpointer) { return floor_view; }
-
-void floor_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
-  g_signal_connect(session, "create-web-view", G_CALLBACK(floor_automation_view), nullptr);
-}
-
-int run_floor(int argc, char** argv) {
-  gtk_init(&argc, &argv);
-  WebKitWebContext* context = webkit_web_context_new();
-  webkit_web_context_set_automation_allowed(context, TRUE);
-  g_signal_connect(context, "automation-started", G_CALLBACK(floor_automation), nullptr);
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(
-      kFloorScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  g_signal_connect(content, "script-message-with-reply-received::velmo", G_CALLBACK(floor_message),
-                   nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmo", nullptr);
-  floor_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation", TRUE, nullptr));
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1382, 864);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(floor_view));
-  g_signal_connect(floor_view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) {
-                     gtk_widget_destroy(GTK_WIDGET(w));
-                   }), window);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  webkit_web_view_load_html(floor_view, "<!doctype html><title>floor</title><p>floor</p>",
-                            "about:blank");
-  gtk_main();
-  return 0;
-}
 
 // ---- The measurement
 
@@ -105,32 +52,20 @@ std::map<int, std::vector<int>> children_by_parent() {
   return out;
 }
 
-std::string comm(int pid) {
-  std::ifstream in(fmt::format("/proc/{}/comm", pid));
-  std::string name;
-  std::getline(in, name);
-  return name;
-}
-
-// The browser the driver started: its child of that name.
-std::optional<Memory> browser_memory(const std::string& name) {
+// The started process itself, by the id the driver gives, and every process below it.
+std::optional<Memory> process_memory(int pid) {
   auto tree = children_by_parent();
-  for (const auto& [parent, kids] : tree) {
-    for (int pid : kids) {
-      if (comm(pid) != name || comm(parent) != "WebKitWebDriver") continue;
-      Memory m;
-      m.self_kib = rss_kib(pid);
-      std::vector<int> todo{pid};
-      while (!todo.empty()) {
-        int p = todo.back();
-        todo.pop_back();
-        m.tree_kib += rss_kib(p);
-        for (int c : tree[p]) todo.push_back(c);
-      }
-      return m;
-    }
+  Memory m;
+  m.self_kib = rss_kib(pid);
+  if (m.self_kib == 0) return std::nullopt;
+  std::vector<int> todo{pid};
+  while (!todo.empty()) {
+    int p = todo.back();
+    todo.pop_back();
+    m.tree_kib += rss_kib(p);
+    for (int c : tree[p]) todo.push_back(c);
   }
-  return std::nullopt;
+  return m;
 }
 
 struct Run {
@@ -139,7 +74,7 @@ struct Run {
 };
 
 Run measure(const std::filesystem::path& binary, const std::vector<std::string>& args,
-            const std::string& process_name, const std::filesystem::path& home) {
+            const std::filesystem::path& home) {
   auto driver = WebDriver::start({{"XDG_CONFIG_HOME", (home / "config").string()},
                                   {"HOME", home.string()}});
   auto start = Clock::now();
@@ -158,7 +93,9 @@ Run measure(const std::filesystem::path& binary, const std::vector<std::string>&
   Run run;
   run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   if (!answered) throw std::runtime_error(binary.string() + " never answered a command");
-  run.memory = browser_memory(process_name);
+  auto started = driver->children();
+  // The driver starts one process, the browser it was asked for.
+  if (!started.empty()) run.memory = process_memory(started.front());
   driver->delete_session();
   return run;
 }
@@ -168,33 +105,46 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string_view(argv[1]) == "--floor") return run_floor(argc, argv);
-  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-  velmo::test::TempDir home;
-  std::filesystem::create_directories(home / "config");
-  const auto self = std::filesystem::read_symlink("/proc/self/exe");
-
-  std::vector<double> floor_ms, launcher_ms;
-  std::vector<double> self_mib, tree_mib;
-  for (int i = 0; i < runs; ++i) {
-    Run r = measure(velmo::e2e::launcher_binary(), {"--automation"}, "velmo", home.path());
-    floor_ms.push_back(measure(self, {"--floor", "--automation"}, "bench_startup", home.path()).ms);
-    launcher_ms.push_back(r.ms);
+struct Series {
+  std::vector<double> ms, self_mib, tree_mib;
+  void add(const Run& r) {
+    ms.push_back(r.ms);
     if (r.memory) {
       self_mib.push_back(r.memory->self_kib / 1024.0);
       tree_mib.push_back(r.memory->tree_kib / 1024.0);
     }
   }
-  double floor = median(floor_ms), launcher = median(launcher_ms);
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  velmo::test::TempDir home;
+  std::filesystem::create_directories(home / "config");
+  const std::filesystem::path floor_binary = std::filesystem::path(VELMO_BUILD_DIR) / "bench/bench_floor_window";
+
+  Series floor, launcher;
+  for (int i = 0; i < runs; ++i) {
+    auto run_launcher = [&] { launcher.add(measure(velmo::e2e::launcher_binary(), {"--automation"}, home.path())); };
+    auto run_floor = [&] { floor.add(measure(floor_binary, {"--automation"}, home.path())); };
+    if (i % 2 == 0) {
+      run_launcher();
+      run_floor();
+    } else {
+      run_floor();
+      run_launcher();
+    }
+  }
+  double floor_ms = median(floor.ms), launcher_ms = median(launcher.ms);
   fmt::print("start to first answered command (median of {} runs, through WebKitWebDriver)\n", runs);
-  fmt::print("  bare WebKitGTK window (floor): {:.0f} ms\n", floor);
-  fmt::print("  launcher:                      {:.0f} ms\n", launcher);
-  fmt::print("  ratio launcher / floor:        {:.2f}\n", floor > 0 ? launcher / floor : 0.0);
-  fmt::print("resident memory once the page is shown (median)\n");
-  fmt::print("  launcher process:              {:.1f} MiB\n", median(self_mib));
-  fmt::print("  with WebKit's processes:       {:.1f} MiB\n", median(tree_mib));
+  fmt::print("  bare WebKitGTK window (floor): {:.0f} ms\n", floor_ms);
+  fmt::print("  launcher:                      {:.0f} ms\n", launcher_ms);
+  fmt::print("  ratio launcher / floor:        {:.2f}\n", floor_ms > 0 ? launcher_ms / floor_ms : 0.0);
+  fmt::print("resident memory once the page is shown (median)       floor   launcher\n");
+  fmt::print("  the started process:                           {:7.1f} MiB {:7.1f} MiB\n",
+             median(floor.self_mib), median(launcher.self_mib));
+  fmt::print("  with WebKit's processes:                       {:7.1f} MiB {:7.1f} MiB\n",
+             median(floor.tree_mib), median(launcher.tree_mib));
   return 0;
 }
