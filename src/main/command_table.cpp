@@ -17,6 +17,7 @@
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
+#include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
 
 namespace velmo {
@@ -170,7 +171,8 @@ const std::vector<CommandSpec>& command_table() {
       {"install_update", Mode::async, pending<Path>({"taverinExe"})},
       {"self_install", Mode::async, pending<Path>({"dir"})},
       {"finish_self_install", Mode::async, no_inputs_pending()},
-      {"create_shortcuts", Mode::async, no_inputs_pending()},
+      {"create_shortcuts", Mode::async,
+       [](const Invocation&) { return to_reply(selfinstall::create_shortcuts()); }},
   };
   return table;
 }

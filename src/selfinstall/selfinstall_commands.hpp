@@ -77,7 +77,5 @@ Status self_install(const App& app, Launcher state, const std::filesystem::path&
 // The finished installation (`installedDir`, `leftover`) or null; fails with "The launcher's
 // folder could not be found" when the running executable's folder is unknown.
 Result<Json> finish_self_install();
-// The written Desktop and menu shortcut paths.
-Result<Json> create_shortcuts();
 
 }  // namespace velmo::selfinstall

@@ -66,7 +66,7 @@ export interface Commands {
   saveLogs(config: Config, diagnostic: boolean): Promise<SaveLogsResult>;
   openLogs(): Promise<null>;
   openLink(name: string): Promise<null>;
-  createShortcuts(): Promise<null>;
+  createShortcuts(): Promise<string[]>;
   selfInstallTarget(dir: string): Promise<InstallTarget>;
   selfInstall(dir: string): Promise<null>;
   finishSelfInstall(): Promise<SelfInstallFinish | null>;

@@ -1,0 +1,95 @@
+#include "selfinstall/shortcuts.hpp"
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "platform/environment.hpp"
+#include "platform/known_folders.hpp"
+#include "platform/shell_link.hpp"
+
+namespace velmo::selfinstall {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kShortcutName = "Velmo";
+
+struct LinkJob {
+  fs::path link, target, folder, icon;
+};
+
+// Each link is written on a short-lived thread of its own, as the Windows shell object wants
+// a thread whose COM state it owns.
+Status write_shortcut_on_thread(const LinkJob& job) {
+  std::optional<platform::FileError> outcome;
+  std::thread writer([&] {
+    try {
+      outcome = platform::write_shell_link(job.link, job.target, job.folder, job.icon);
+    } catch (...) {
+      outcome.reset();
+    }
+  });
+  writer.join();
+  if (!outcome) return fail("The shortcut writer stopped");
+  if (*outcome) return fail(Error::os(outcome->code, outcome->message));
+  return {};
+}
+
+Status remove_old_link(const fs::path& link) {
+  std::error_code ec;
+  fs::remove(link, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) {
+    return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::replacing), display_path(link))));
+  }
+  return {};
+}
+
+}  // namespace
+
+ShortcutPlaces current_shortcut_places() {
+  return {platform::executable_path(), platform::desktop_folder(), platform::start_menu_programs()};
+}
+
+Result<std::vector<fs::path>> write_shortcuts(const ShortcutPlaces& places) {
+  if (!places.exe) return fail(Error("The launcher's path could not be read").context("Locating the launcher's exe"));
+  if (!places.menu || places.menu->empty()) return fail("The applications folder is not set");
+  if (!places.desktop || places.desktop->empty()) {
+    return fail(Error("The system names no Desktop folder").context("Finding the Desktop folder"));
+  }
+  const fs::path exe = *places.exe;
+  const fs::path folder = exe.parent_path();
+  if (folder.empty()) return fail("The launcher's folder could not be found");
+
+  const fs::path name = platform::shortcut_file_name(kShortcutName);
+  const fs::path links[] = {*places.desktop / name, *places.menu / name};
+  std::vector<fs::path> written;
+  for (const fs::path& link : links) {
+    const fs::path link_folder = link.parent_path();
+    if (link_folder.empty()) return fail("A shortcut has no folder");
+    std::error_code ec;
+    if (&link == &links[0]) {
+      // Never made: a Desktop that is not there is a setting of the system worth telling.
+      if (!fs::is_directory(link_folder, ec)) {
+        return fail(fmt::format("The Desktop folder {} does not exist", display_path(link_folder)));
+      }
+    } else if (fs::create_directories(link_folder, ec); ec) {
+      return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::creating), display_path(link_folder))));
+    }
+    if (auto removed = remove_old_link(link); !removed) return fail(removed.error());
+    if (auto done = write_shortcut_on_thread({link, exe, folder, exe}); !done) {
+      return fail(std::move(done.error()).context(fmt::format("Creating the shortcut {}", display_path(link))));
+    }
+    written.push_back(link);
+  }
+  return written;
+}
+
+Result<nlohmann::ordered_json> create_shortcuts() {
+  auto written = write_shortcuts(current_shortcut_places());
+  if (!written) return fail(written.error());
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const fs::path& link : *written) out.push_back(display_path(link));
+  return out;
+}
+
+}  // namespace velmo::selfinstall
