@@ -268,14 +268,14 @@ std::vector<SettingSpec> build_table() {
   t.push_back(title("motion_blur_limit", "Motion blur limit",
                     numbers({"4", "8", "12", "16", "24", "32"}), 0, basic,
                     "The longest streak, in pixels, that motion blur may draw. Higher values give "
-                    "stronger blur in fast turns at a small cost."));
+                    "stronger blur in fast turns at a small cost. The game's default is 16."));
   t.push_back(title("motion_blur_scale", "Motion blur strength",
                     numbers({"0.25", "0.5", "0.75", "1", "1.5", "2"}), 0, basic,
                     "How strong motion blur is compared with the game's normal amount. It has "
-                    "almost no cost."));
+                    "almost no cost. The default is 1."));
   t.push_back(title("gamma", "Gamma", gamma_steps(), 0, basic,
                     "Brightens or darkens the mid-tones of the picture. Raise it when shadows "
-                    "look black on your screen; it has no cost."));
+                    "look black on your screen; it has no cost. The game's default is 15."));
   t.push_back(title("sync_interval", "Sync interval", numbers({"1", "2", "3", "4"}), 1, basic,
                     "Waits for one to four screen refreshes before showing each frame. Higher "
                     "values stop tearing and cap the frame rate at a fraction of the refresh "

@@ -2,6 +2,8 @@
 // PC with one NVIDIA card, nothing installed yet.
 import type { BootstrapInfo, HardwareInfo, LaunchOptions, Stats } from '../src/backend/types';
 import type { MockAnswer } from './shell';
+// The back end's own definitions, written by the build (tools/export_definitions).
+import DEFINITIONS from './definitions.json';
 
 export const DEFAULT_LAUNCH: LaunchOptions = {
   console: 'series-s', resolution: 'default', skipIntro: false, streamBudget: null, cardBudget: null,
@@ -23,7 +25,7 @@ export function bootstrapInfo(overrides: Partial<BootstrapInfo> = {}, language =
     },
     configPath: '/home/player/.local/share/taverin-launcher/launcher-config.json',
     defaultLaunch: { ...DEFAULT_LAUNCH },
-    definitions: [],
+    definitions: DEFINITIONS as BootstrapInfo['definitions'],
     notice: null,
     selfInstall: {
       state: 'skip', mode: null, defaultDir: '', currentDir: '/opt/velmo', drives: [],

@@ -11,6 +11,9 @@ export interface MockScenario {
   dialog?: string | string[] | null;
   // Event subscriptions that fail, to exercise start-up failures.
   failListen?: string[];
+  // The game settings in settings.ini; load_settings and save_settings read and change them
+  // unless the scenario scripts those commands.
+  settingValues?: Record<string, string>;
 }
 
 export interface MockCall {
@@ -42,7 +45,24 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const calls: MockCall[] = [];
   const state = { maximized: false, minimized: false, focused: true, ...scenario.window };
 
-  const answer = async (name: string): Promise<unknown> => {
+  const scriptedNames = new Set(Object.keys(scenario.answers ?? {}));
+  let values: Record<string, string> = { ...scenario.settingValues };
+  const stateful: Record<string, (args: Record<string, unknown>) => unknown> = {
+    load_settings: () => values,
+    save_settings: (args) => {
+      const next = { ...values };
+      for (const [key, value] of Object.entries((args.changes ?? {}) as Record<string, string>)) {
+        if (value === 'default') delete next[key];
+        else next[key] = value;
+      }
+      values = next;
+      return values;
+    },
+  };
+
+  const answer = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+    const own = stateful[name];
+    if (own && !scriptedNames.has(name)) return clone(own(args));
     const scripted = answers[name] ?? { value: null };
     if (scripted.delayMs) await new Promise((r) => setTimeout(r, scripted.delayMs));
     if ('error' in scripted) throw scripted.error;
@@ -65,7 +85,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const shell: VelmoShell & { __dispatch: typeof dispatch } = {
     invoke(name, args = {}) {
       calls.push({ kind: 'command', name, args: clone(args) });
-      return answer(name);
+      return answer(name, args as Record<string, unknown>);
     },
     listen(event, handler) {
       if (scenario.failListen?.includes(event)) throw new Error(`Could not subscribe to ${event}`);
@@ -103,6 +123,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
     calls,
     emit: dispatch,
     setAnswer: (name, scripted) => {
+      scriptedNames.add(name);
       answers[name] = scripted;
     },
     listeners: (event) => handlers.get(event)?.size ?? 0,
