@@ -21,7 +21,11 @@ export interface SetupStoreContract {
 export interface RuntimesStoreContract {
   // a runtime installation runs
   readonly busy?: boolean;
+  readonly packages?: ReadonlyArray<{ id: string; status: string; onRequest: boolean; license?: string | null }>;
+  readonly checked?: boolean;
   refresh: Refresh;
+  install?(id: string | null): Promise<void>;
+  remove?(id: string): Promise<void>;
   autoInstall(hardware: HardwareInfo | null): Promise<unknown>;
 }
 

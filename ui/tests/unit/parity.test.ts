@@ -2,6 +2,8 @@
 import { describe, expect, test } from 'vitest';
 import { LANGUAGES, LANGUAGE_LOCALES } from '../../src/i18n/languages';
 import { BACKEND_TEXTS, GROUP_FILES, TEXTS, mergeGroups } from '../../src/i18n/tables';
+import { choiceKey } from '../../src/settings/rules';
+import DEFINITIONS from '../../mock/definitions.json';
 
 const PLURAL = /\.(zero|one|two|few|many|other)$/;
 const placeholders = (text: string) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]).sort();
@@ -34,10 +36,14 @@ describe('the text tables', () => {
     expect({ missing, extra }).toEqual({ missing: [], extra: [] });
   });
 
+  // A game setting's hint is empty in every language while nobody has checked what it does.
+  const emptyHint = (key: string) => /^setting\.[a-z0-9_]+\.hint$/.test(key) && TEXTS.en[key] === '';
+
   test.each(LANGUAGES)('%s uses the same placeholders as English and has no empty text', (lang) => {
     const differ = Object.entries(TEXTS[lang]).filter(([key, text]) => {
       const base = TEXTS.en[key] ?? TEXTS.en[key.replace(PLURAL, '.other')];
-      return base === undefined || placeholders(text).join() !== placeholders(base).join() || text.trim() === '';
+      return base === undefined || placeholders(text).join() !== placeholders(base).join()
+        || (text.trim() === '') !== emptyHint(key);
     });
     expect(differ).toEqual([]);
   });
@@ -50,6 +56,28 @@ describe('the text tables', () => {
 
   test('a key lives in one group file only', () => {
     expect(() => mergeGroups({ a: GROUP_FILES.frame, b: GROUP_FILES.frame })).toThrow(/app\.error\.start/);
+  });
+});
+
+describe('the game settings', () => {
+  const defs = DEFINITIONS as Array<{ key: string; choices: string[] }>;
+  const settingKeys = Object.keys(TEXTS.en).filter((k) => k.startsWith('setting.'));
+
+  test('every definition of the back end has its label, hint and choice keys, and the group holds nothing else', () => {
+    const expected = new Set([
+      ...defs.flatMap((d) => [`setting.${d.key}.label`, `setting.${d.key}.hint`, ...d.choices.map((c) => choiceKey(d.key, c))]),
+      'setting.trainer.choice.default', 'setting.upscaler_mode.choice.default', 'setting.frame_generator.off',
+      'setting.upscaler_mode.off', 'setting.upscaler_sharpening.off', 'setting.motion_blur_limit.off', 'setting.motion_blur_scale.off',
+    ]);
+    expect(defs).toHaveLength(114);
+    expect(expected.size).toBe(772);
+    expect(new Set(settingKeys)).toEqual(expected);
+  });
+
+  test('the hints nobody has checked are the untested settings and ten others', () => {
+    const empty = settingKeys.filter((k) => k.endsWith('.hint') && TEXTS.en[k] === '');
+    expect(empty).toHaveLength(91);
+    for (const lang of LANGUAGES) expect(empty.filter((k) => TEXTS[lang][k] !== '')).toEqual([]);
   });
 });
 

@@ -7,8 +7,10 @@ import run from './run';
 import settingsStore from './settingsStore';
 import drawer from './drawer';
 import play from './play';
+import setting from './setting';
+import settingsPage from './settingsPage';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, run, settingsStore, play, drawer };
+export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
