@@ -16,6 +16,7 @@
 #include "process/shader_state.hpp"
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
+#include "runtimes/runtime_commands.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
@@ -149,11 +150,29 @@ const std::vector<CommandSpec>& command_table() {
       {"mods_status", Mode::async, pending<Path>({"taverinExe"})},
       {"install_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
       {"remove_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
-      {"runtime_status", Mode::async, pending<Path>({"taverinExe"})},
-      {"install_runtimes", Mode::async, pending<Path, OptText>({"taverinExe", "id"})},
+      {"runtime_status", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"taverinExe"}, [](Path exe) { return runtimes::runtime_status(exe); });
+       }},
+      {"install_runtimes", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, OptText>(c, {"taverinExe", "id"}, [&](Path exe, OptText id) {
+           return runtimes::install_runtimes(c.app, c.state, exe, id);
+         });
+       }},
       {"import_runtime", Mode::async,
-       pending<Path, Text, std::vector<Path>>({"taverinExe", "id", "files"})},
-      {"remove_runtime", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
+       [](const Invocation& c) {
+         return with_args<Path, Text, std::vector<Path>>(
+             c, {"taverinExe", "id", "files"}, [&](Path exe, Text id, std::vector<Path> files) {
+               return runtimes::import_runtime(c.app, c.state, exe, id, files);
+             });
+       }},
+      {"remove_runtime", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, Text>(c, {"taverinExe", "id"}, [&](Path exe, Text id) {
+           return runtimes::remove_runtime(c.state, exe, id);
+         });
+       }},
 
       // Benchmark.
       {"benchmark_history", Mode::sync, no_inputs_pending()},

@@ -543,6 +543,12 @@ Result<HttpClient> make_http_client(HttpClientSettings settings) {
   return HttpClient(std::move(state));
 }
 
+Result<HttpClient> make_content_client() {
+  return make_http_client({.user_agent = "TAVERIN Launcher/0.1",
+                           .connect_timeout = std::chrono::seconds(15),
+                           .wait_timeout = std::chrono::seconds(900)});
+}
+
 Result<HttpClient> make_release_client(milliseconds connect_timeout, milliseconds request_timeout,
                                        const ReleaseHosts& hosts) {
   HttpClientSettings settings{
@@ -578,7 +584,7 @@ Result<platform::File> download_to_file(const HttpClient& client, std::string_vi
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);
   if (!sent) return downloading(std::move(sent.error().error));
   Transfer& body = **sent;
-  if (body.status() >= 400 && body.status() <= 599) {
+  if (body.status() < 200 || body.status() > 299) {
     return downloading(answer_error(url, body.status()));
   }
   std::optional<std::uint64_t> total = body.content_length();

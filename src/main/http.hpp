@@ -66,6 +66,10 @@ class HttpClient {
 };
 
 Result<HttpClient> make_http_client(HttpClientSettings settings);
+// The client of content downloads (mods, runtimes, the benchmark tool): user agent
+// "TAVERIN Launcher/0.1", 15 s to connect, 900 s for each wait on the server, HTTPS only for the
+// address and every redirect. Each operation makes its own.
+Result<HttpClient> make_content_client();
 // The client of release traffic: user agent "Velmo-Launcher/<version>", the redirect policy
 // check_redirect, and the two given time-outs (the second one as HttpClientSettings::wait_timeout
 // says).

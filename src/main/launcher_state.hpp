@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 
+#include "main/error.hpp"
 #include "main/locks.hpp"
 #include "main/process_slot.hpp"
 
@@ -35,5 +37,17 @@ struct Launcher {
     return l;
   }
 };
+
+// The refusal of a runtime or mod job that finds the operation lock taken.
+inline constexpr std::string_view kInstallationInProgress = "An installation is already in progress";
+
+// The operation lock for a runtime or mod job, never waited for. A lock left poisoned by a job
+// that failed inside is refused this once and then free again, so the player is not locked out
+// until the launcher restarts.
+inline Result<PoisonMutex::Guard> take_installation_lock(const Launcher& state) {
+  auto guard = state.operation_lock->try_lock_clearing_poison();
+  if (!guard) return fail(std::string(kInstallationInProgress));
+  return std::move(*guard);
+}
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <exception>
+#include <expected>
 #include <mutex>
 #include <optional>
 
@@ -53,6 +54,17 @@ class PoisonMutex {
     if (poisoned_.load()) {
       mutex_.unlock();
       return std::nullopt;
+    }
+    return Guard(this);
+  }
+  enum class Refused { held, poisoned };
+  // Never waits, like try_lock, but a poisoned mutex is cleared on the way: this taker is still
+  // refused, and the next one finds it clean.
+  std::expected<Guard, Refused> try_lock_clearing_poison() {
+    if (!mutex_.try_lock()) return std::unexpected(Refused::held);
+    if (poisoned_.exchange(false)) {
+      mutex_.unlock();
+      return std::unexpected(Refused::poisoned);
     }
     return Guard(this);
   }
