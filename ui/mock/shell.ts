@@ -2,6 +2,7 @@
 // answers commands from a script, records every call, and sends events on request.
 import type { ShellOpenOptions, VelmoShell } from '../src/backend/shell';
 import { defaultAnswers } from './defaults';
+import { createMockRuntimes, type MockRuntimes } from './runtimes';
 
 export type MockAnswer = { value: unknown; delayMs?: number } | { error: string; delayMs?: number };
 
@@ -14,6 +15,8 @@ export interface MockScenario {
   // The game settings in settings.ini; load_settings and save_settings read and change them
   // unless the scenario scripts those commands.
   settingValues?: Record<string, string>;
+  // The runtime packages the four runtime commands work on, unless `answers` scripts them.
+  runtimes?: MockRuntimes;
 }
 
 export interface MockCall {
@@ -63,6 +66,8 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const answer = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     const own = stateful[name];
     if (own && !scriptedNames.has(name)) return clone(own(args));
+    const simulated = runtimes.handlers[name];
+    if (simulated && !(name in answers)) return clone(await simulated(args));
     const scripted = answers[name] ?? { value: null };
     if (scripted.delayMs) await new Promise((r) => setTimeout(r, scripted.delayMs));
     if ('error' in scripted) throw scripted.error;
@@ -72,6 +77,8 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const dispatch = (event: string, payload: unknown) => {
     for (const handler of [...(handlers.get(event) ?? [])]) handler(clone(payload));
   };
+
+  const runtimes = createMockRuntimes(scenario.runtimes, (event, payload) => dispatch(event, payload));
 
   const shellCall = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
     calls.push({ kind: 'shell', name, args });
@@ -85,7 +92,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const shell: VelmoShell & { __dispatch: typeof dispatch } = {
     invoke(name, args = {}) {
       calls.push({ kind: 'command', name, args: clone(args) });
-      return answer(name, args as Record<string, unknown>);
+      return answer(name, (args ?? {}) as Record<string, unknown>);
     },
     listen(event, handler) {
       if (scenario.failListen?.includes(event)) throw new Error(`Could not subscribe to ${event}`);

@@ -2,7 +2,7 @@
 import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
   BootstrapInfo, Config, GameFilesProgress, HardwareInfo, InstallProgress, InstallTarget,
-  Kind, LogLine, PrepareStatus, ProcessStatus, RuntimeProgress, SaveLogsResult,
+  Kind, LogLine, PrepareStatus, ProcessStatus, RuntimePackage, RuntimeProgress, SaveLogsResult,
   SelfInstallFinish, SettingValues, Stats, UpdateInfo,
 } from './types';
 
@@ -50,10 +50,10 @@ export interface Commands {
   cancelGameFilesCheck(): Promise<null>;
   hardwareInfo(): Promise<HardwareInfo>;
   launcherStats(): Promise<Stats>;
-  runtimeStatus(taverinExe: string): Promise<unknown>;
-  installRuntimes(taverinExe: string, id: string | null): Promise<unknown>;
-  importRuntime(taverinExe: string, id: string, files: string[]): Promise<unknown>;
-  removeRuntime(taverinExe: string, id: string): Promise<unknown>;
+  runtimeStatus(taverinExe: string): Promise<RuntimePackage[]>;
+  installRuntimes(taverinExe: string, id: string | null): Promise<RuntimePackage[]>;
+  importRuntime(taverinExe: string, id: string, files: string[]): Promise<RuntimePackage[]>;
+  removeRuntime(taverinExe: string, id: string): Promise<RuntimePackage[]>;
   modsStatus(taverinExe: string): Promise<unknown>;
   installMod(taverinExe: string, id: string): Promise<unknown>;
   removeMod(taverinExe: string, id: string): Promise<unknown>;

@@ -171,6 +171,22 @@ export interface SelfInstallFinish {
   leftover: string | null;
 }
 
+export type RuntimeStatus = 'Verified' | 'Installed' | 'Missing';
+
+export interface RuntimePackage {
+  id: string;
+  title: string;
+  detail: string;
+  folder: string;
+  status: RuntimeStatus;
+  missing: string[];
+  mismatched: string[];
+  onRequest: boolean;
+  license: string | null;
+  // The sentence naming the address or digest this build lacks for the package, or null.
+  unavailable: string | null;
+}
+
 export interface RuntimeProgress {
   id: string;
   message: string;

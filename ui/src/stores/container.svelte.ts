@@ -5,6 +5,8 @@ import type { BootstrapInfo, HardwareInfo, Stats } from '../backend/types';
 import { needsSetup } from '../settings/rules';
 import type { LaterStores } from './contracts';
 import { ConsoleStore } from '../console/store.svelte';
+import { FgToolsStore, RuntimesStore } from '../runtimes/runtimes.svelte';
+import { autoInstallIds } from '../settings/hardware';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
 import { PrepareStore, RunStore } from './run.svelte';
@@ -59,6 +61,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
 
   const notices = new NoticesStore();
   const settings = new SettingsStore(commands, info);
+  const corePath = () => settings.config.paths.taverinExe;
   const prepare = new PrepareStore(commands, () => settings.config);
   const stats = new ValueStore<Stats>(() => commands.launcherStats());
   const hardware = new ValueStore<HardwareInfo>(() => commands.hardwareInfo());
@@ -89,6 +92,16 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     run,
     settings,
     prepare,
+    runtimes: new RuntimesStore({
+      commands,
+      events,
+      dialogs,
+      corePath,
+      processActive: () => (stores ? processActive(stores) : false),
+      notify: (notice) => notices.push(notice),
+      installList: autoInstallIds,
+    }),
+    fgTools: new FgToolsStore(() => (corePath() ? commands.fgTools(settings.config) : null)),
     notices,
     motion,
     stats,

@@ -1,7 +1,7 @@
 // What the run store, the pages and the start-up read of the stores that arrive with later
 // pages. A store the build does not have yet is simply absent from the container, and whoever
 // reads it does without: no problems line, no diagnostic switch, no wait for runtimes.
-import type { HardwareInfo, SaveLogsResult } from '../backend/types';
+import type { HardwareInfo, RuntimePackage, RuntimeProgress, SaveLogsResult } from '../backend/types';
 
 export type { RunKind, RunState, Screen } from './runState';
 
@@ -20,13 +20,17 @@ export interface SetupStoreContract {
 
 export interface RuntimesStoreContract {
   // a runtime installation runs
-  readonly busy?: boolean;
-  readonly packages?: ReadonlyArray<{ id: string; status: string; onRequest: boolean; license?: string | null }>;
-  readonly checked?: boolean;
+  readonly busy: boolean;
+  readonly packages: RuntimePackage[];
+  readonly progress: RuntimeProgress | null;
+  readonly checked: boolean;
   refresh: Refresh;
-  install?(id: string | null): Promise<void>;
-  remove?(id: string): Promise<void>;
+  install(id: string | null): Promise<void>;
+  installMany(ids: readonly string[]): Promise<void>;
   autoInstall(hardware: HardwareInfo | null): Promise<unknown>;
+  remove(id: string): Promise<void>;
+  importFiles(id: string): Promise<void>;
+  openFolder(id: string): Promise<void>;
 }
 
 export interface UpdateStoreContract {
@@ -36,7 +40,7 @@ export interface UpdateStoreContract {
 
 export interface LaterStores {
   setup?: SetupStoreContract;
-  fgTools?: { refresh: Refresh };
+  fgTools?: { readonly tools: unknown; refresh: Refresh };
   runtimes?: RuntimesStoreContract;
   update?: UpdateStoreContract;
   selfInstall?: { readonly shown: boolean; finish: Refresh };

@@ -8,6 +8,7 @@ import { createStores, type Stores } from '../../src/stores/container.svelte';
 import type { MotionEnvironment } from '../../src/stores/motion.svelte';
 import type { PrepareStore, RunStore } from '../../src/stores/run.svelte';
 import type { SettingsStore } from '../../src/stores/settings.svelte';
+import type { RuntimesStoreContract } from '../../src/stores/contracts';
 import { bootstrapInfo } from '../../mock/defaults';
 import { FakeClock, flushPromises, installStorage, recordingShell, setBrowserLanguages } from './fakes';
 
@@ -220,8 +221,11 @@ describe('the first refreshes', () => {
       applyMfgDefault: vi.fn((hw: HardwareInfo | null) => order.push(`applyMfgDefault:${hw?.gpu}`)),
     } as unknown as SettingsStore;
     s.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: step('setup.refresh') };
-    s.fgTools = { refresh: step('fgTools') };
-    s.runtimes = { refresh: step('runtimes.refresh'), autoInstall: vi.fn(async (hw) => { order.push(`autoInstall:${hw?.gpu}`); }) };
+    s.fgTools = { tools: null, refresh: step('fgTools') };
+    s.runtimes = {
+      refresh: step('runtimes.refresh'),
+      autoInstall: vi.fn(async (hw: HardwareInfo | null) => { order.push(`autoInstall:${hw?.gpu}`); }),
+    } as unknown as RuntimesStoreContract;
     s.update = { check: step('update.check') };
     s.selfInstall = { shown: promptShown, finish: step('finish') };
     s.prepare = { state: 'unknown', refresh: step('prepare.refresh') } as unknown as PrepareStore;
@@ -295,7 +299,7 @@ describe('the path watchers', () => {
     } as unknown as SettingsStore;
     stores.setup = { needsSetup: false, diagnostic: false, problemCount: 0, refresh: note('setup') };
     stores.prepare = { state: 'unknown', refresh: note('prepare') } as unknown as PrepareStore;
-    stores.runtimes = { refresh: note('runtimes'), autoInstall: note('autoInstall') };
+    stores.runtimes = { refresh: note('runtimes'), autoInstall: note('autoInstall') } as unknown as RuntimesStoreContract;
     const stop = watchPaths(stores);
     flushSync();
     expect(calls).toEqual([]);

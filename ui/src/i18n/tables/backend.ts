@@ -3,6 +3,22 @@ import type { BackendTables } from '../texts.svelte';
 
 export default {
   fr: {
+    "An installation is already in progress":
+      "Une installation est déjà en cours",
+    "Stop the current TAVERIN operation before installing runtimes":
+      "Arrêtez l’opération TAVERIN en cours avant d’installer des runtimes",
+    "The TAVERIN executable needs a parent directory":
+      "L’exécutable TAVERIN doit se trouver dans un dossier",
+    "Unknown runtime package":
+      "Paquet de runtime inconnu",
+    "Choose at least one runtime file":
+      "Choisissez au moins un fichier de runtime",
+    "Missing file name":
+      "Nom de fichier manquant",
+    "Runtime installation is in progress":
+      "Une installation de runtimes est en cours",
+    "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
+      "DLSS 5 Neural Rendering, version de compatibilité (non signée, tierce, expérimentale, RTX 20/30/40)",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Une version de compatibilité (310.9.16) de nvngx_dlssnr.dll non signée par NVIDIA, réalisée par des tiers, pour le DLSS 5 (Neural Rendering) sur les cartes GeForce RTX 20, 30 et 40. Expérimental. Le jeu la charge lui-même, depuis son propre dossier, uniquement si son SHA-256 est celui enregistré ici. Issue d’une publication tierce (745 Mo à télécharger\u00a0; l’archive est ensuite supprimée) et non redistribuée par le lanceur. Téléchargée uniquement sur demande.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -109,6 +125,22 @@ export default {
       "Le dossier du cache de shaders n’est pas défini. Choisissez-le dans Paramètres → Jeu et chemins.",
   },
   de: {
+    "An installation is already in progress":
+      "Eine Installation läuft bereits",
+    "Stop the current TAVERIN operation before installing runtimes":
+      "Beenden Sie den laufenden TAVERIN-Vorgang, bevor Sie Runtimes installieren",
+    "The TAVERIN executable needs a parent directory":
+      "Die TAVERIN-Programmdatei muss in einem Ordner liegen",
+    "Unknown runtime package":
+      "Unbekanntes Runtime-Paket",
+    "Choose at least one runtime file":
+      "Wählen Sie mindestens eine Runtime-Datei",
+    "Missing file name":
+      "Dateiname fehlt",
+    "Runtime installation is in progress":
+      "Runtimes werden gerade installiert",
+    "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
+      "DLSS 5 Neural Rendering, Kompatibilitäts-Build (unsigniert, von Dritten, experimentell, RTX 20/30/40)",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Ein Kompatibilitäts-Build (310.9.16) von nvngx_dlssnr.dll, nicht von NVIDIA signiert und von Dritten erstellt, für DLSS 5 (Neural Rendering) auf Karten der GeForce RTX 20, 30 und 40. Experimentell. Das Spiel lädt ihn selbst aus seinem eigenen Ordner, aber nur, wenn sein SHA-256 dem hier hinterlegten entspricht. Stammt aus einem Release von Dritten (745 MB Download; das Archiv wird danach gelöscht) und wird vom Launcher nicht weitergegeben. Wird nur auf Anfrage heruntergeladen.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -215,6 +247,22 @@ export default {
       "Der Shader-Cache-Ordner ist nicht festgelegt. Wähle ihn unter Einstellungen → Spiel & Pfade.",
   },
   es: {
+    "An installation is already in progress":
+      "Ya hay una instalación en curso",
+    "Stop the current TAVERIN operation before installing runtimes":
+      "Detén la operación de TAVERIN en curso antes de instalar runtimes",
+    "The TAVERIN executable needs a parent directory":
+      "El ejecutable de TAVERIN debe estar dentro de una carpeta",
+    "Unknown runtime package":
+      "Paquete de runtime desconocido",
+    "Choose at least one runtime file":
+      "Elige al menos un archivo de runtime",
+    "Missing file name":
+      "Falta el nombre del archivo",
+    "Runtime installation is in progress":
+      "Se están instalando runtimes",
+    "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
+      "DLSS 5 Neural Rendering, versión de compatibilidad (sin firmar, de terceros, experimental, RTX 20/30/40)",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Una compilación de compatibilidad (310.9.16) de nvngx_dlssnr.dll sin firma de NVIDIA, hecha por terceros, para DLSS 5 (Neural Rendering) en tarjetas GeForce RTX 20, 30 y 40. Experimental. El juego la carga por sí mismo, desde su propia carpeta, solo si su SHA-256 coincide con el fijado aquí. Procede de una publicación de terceros (745 MB de descarga; después se borra el archivo comprimido) y el launcher no la redistribuye. Solo se descarga si la pides.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -321,6 +369,22 @@ export default {
       "No has elegido la carpeta de la caché de shaders. Elígela en Ajustes → Juego y rutas.",
   },
   pt: {
+    "An installation is already in progress":
+      "Já há uma instalação em andamento",
+    "Stop the current TAVERIN operation before installing runtimes":
+      "Pare a operação do TAVERIN em andamento antes de instalar runtimes",
+    "The TAVERIN executable needs a parent directory":
+      "O executável do TAVERIN precisa estar dentro de uma pasta",
+    "Unknown runtime package":
+      "Pacote de runtime desconhecido",
+    "Choose at least one runtime file":
+      "Escolha pelo menos um arquivo de runtime",
+    "Missing file name":
+      "Nome de arquivo ausente",
+    "Runtime installation is in progress":
+      "Há uma instalação de runtimes em andamento",
+    "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
+      "DLSS 5 Neural Rendering, versão de compatibilidade (não assinada, de terceiros, experimental, RTX 20/30/40)",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Uma versão de compatibilidade (310.9.16) do nvngx_dlssnr.dll não assinada pela NVIDIA, feita por terceiros, para DLSS 5 (Neural Rendering) em placas GeForce RTX 20, 30 e 40. Experimental. O próprio jogo a carrega, da pasta dele, somente se o SHA-256 for o fixado aqui. Obtida de uma versão de terceiros (download de 745 MB; o arquivo compactado é excluído depois) e não redistribuída pelo launcher. Baixada apenas quando você pede.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -427,6 +491,22 @@ export default {
       "A pasta do cache de shaders não está definida. Escolha-a em Configurações → Jogo e caminhos.",
   },
   ru: {
+    "An installation is already in progress":
+      "Установка уже идёт",
+    "Stop the current TAVERIN operation before installing runtimes":
+      "Остановите текущую операцию TAVERIN, прежде чем устанавливать компоненты",
+    "The TAVERIN executable needs a parent directory":
+      "Исполняемый файл TAVERIN должен лежать в папке",
+    "Unknown runtime package":
+      "Неизвестный пакет компонентов",
+    "Choose at least one runtime file":
+      "Выберите хотя бы один файл компонента",
+    "Missing file name":
+      "Не указано имя файла",
+    "Runtime installation is in progress":
+      "Идёт установка компонентов",
+    "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
+      "DLSS 5 Neural Rendering, совместимая сборка (без подписи, сторонняя, экспериментальная, RTX 20/30/40)",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Совместимая сборка (310.9.16) nvngx_dlssnr.dll, не подписанная NVIDIA и сделанная сторонними разработчиками, для DLSS 5 (Neural Rendering) на видеокартах GeForce RTX 20, 30 и 40. Экспериментально. Игра загружает её сама, из своей папки, и только если её SHA-256 совпадает с закреплённым здесь. Взята из стороннего релиза (загрузка 745 МБ, архив затем удаляется) и не распространяется лаунчером. Загружается только по запросу.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":

@@ -9,8 +9,11 @@ import drawer from './drawer';
 import play from './play';
 import setting from './setting';
 import settingsPage from './settingsPage';
+import runtimes from './runtimes';
 
-export const GROUP_FILES: Record<string, TextTables> = { frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage };
+export const GROUP_FILES: Record<string, TextTables> = {
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes,
+};
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
   const merged = Object.fromEntries(LANGUAGES.map((l) => [l, {}])) as TextTables;
