@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "diagnostics/game_files_check.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "main/error.hpp"
 #include "main/events.hpp"
 #include "main/launcher_state.hpp"
@@ -14,16 +16,20 @@ namespace velmo::diagnostics {
 
 using Json = nlohmann::ordered_json;
 
-// Opens the data folder's `logs` folder for the player.
+// Opens the data folder's `logs` folder for the player, creating it first.
 Status open_logs(const Launcher& state);
 // The support summary text.
 Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic);
-// Writes the log archive; the record holds `path` and `warning`.
+// Writes the log archive and shows it in the file manager; the record holds `path` and `warning`.
 Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic);
-// Before its long step: try-locks the operation lock, refuses while a core operation runs, sets
-// `game_files_running` by a swap, releases the lock and clears `game_files_cancel`; clears
-// `game_files_running` when it ends. Sends `gamefiles-progress`; the report holds `state`,
-// `total`, `problems`, `bytes`, `checkedAt`.
+Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic,
+                       const LogsSeams& seams);
+// Before its long step: refuses a manifest without sizes or digests, try-locks the operation
+// lock, refuses while a core operation runs, sets `game_files_running` by a swap, releases the
+// lock and clears `game_files_cancel`; clears `game_files_running` however it ends. Sends
+// `gamefiles-progress`; writes the report for a finished check.
 Result<Json> check_game_files(const App& app, Launcher state, const Config& config);
+Result<Json> check_game_files(const App& app, Launcher state, const Config& config,
+                              const GameFiles& entries, const CheckSeams& seams = {});
 
 }  // namespace velmo::diagnostics

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "benchmark/request_arg.hpp"
+#include "diagnostics/diagnostics_commands.hpp"
 #include "main/args.hpp"
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
@@ -129,10 +130,26 @@ const std::vector<CommandSpec>& command_table() {
        }},
 
       // PC setup and diagnostics.
-      {"open_logs", Mode::sync, no_inputs_pending()},
-      {"copy_info", Mode::async, pending<ConfigArg, bool>({"config", "diagnostic"})},
-      {"save_logs", Mode::async, pending<ConfigArg, bool>({"config", "diagnostic"})},
-      {"check_game_files", Mode::async, pending<ConfigArg>({"config"})},
+      {"open_logs", Mode::sync,
+       [](const Invocation& c) { return to_reply(diagnostics::open_logs(c.state)); }},
+      {"copy_info", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {
+           return diagnostics::copy_info(c.state, config, diagnostic);
+         });
+       }},
+      {"save_logs", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {
+           return diagnostics::save_logs(c.state, config, diagnostic);
+         });
+       }},
+      {"check_game_files", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Config>(c, {"config"}, [&](Config config) {
+           return diagnostics::check_game_files(c.app, c.state, config);
+         });
+       }},
       {"cancel_game_files_check", Mode::sync,
        [](const Invocation& c) -> Reply {
          c.state.game_files_cancel->exchange(true);

@@ -61,8 +61,9 @@ Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
 
 }  // namespace
 
-Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
-                                                           const std::atomic<bool>& cancel) {
+Result<std::optional<std::string>> sha256_file_cancellable(
+    const fs::path& path, const std::atomic<bool>& cancel,
+    const std::function<void(std::uint64_t)>& on_block) {
   platform::File file;
   if (auto e = platform::File::open_read(path, file)) return fail(file_error(e));
   std::vector<std::byte> buffer(4 * 1024 * 1024);
@@ -73,6 +74,7 @@ Result<std::optional<std::string>> sha256_file_cancellable(const fs::path& path,
     if (auto e = file.read(buffer, got)) return fail(file_error(e));
     if (got == 0) break;
     digest.update(std::span(buffer.data(), got));
+    if (on_block) on_block(got);
   }
   auto hex = digest.hex();
   if (!hex) return fail(hex.error());

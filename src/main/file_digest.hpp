@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,8 +15,10 @@
 namespace velmo {
 
 // The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
-Result<std::optional<std::string>> sha256_file_cancellable(const std::filesystem::path& path,
-                                                           const std::atomic<bool>& cancel);
+// `on_block`, when given, hears the size of every block read, for progress.
+Result<std::optional<std::string>> sha256_file_cancellable(
+    const std::filesystem::path& path, const std::atomic<bool>& cancel,
+    const std::function<void(std::uint64_t)>& on_block = {});
 // The digest of at most `limit` bytes from the source's current position; more is an error
 // "File exceeds the download limit".
 Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit);

@@ -4,7 +4,6 @@
 
 namespace velmo {
 
-namespace {
 Error zip_error_text(int code) {
   zip_error_t e;
   zip_error_init_with_code(&e, code);
@@ -12,6 +11,8 @@ Error zip_error_text(int code) {
   zip_error_fini(&e);
   return err;
 }
+
+namespace {
 Error archive_error(zip_t* z) { return Error(zip_strerror(z)); }
 }  // namespace
 

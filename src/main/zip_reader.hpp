@@ -30,4 +30,7 @@ class ZipReader {
   std::unique_ptr<Impl> impl_;
 };
 
+// libzip's text for one of its error codes.
+Error zip_error_text(int code);
+
 }  // namespace velmo

@@ -18,6 +18,7 @@
 //     {"pidFile": "core.pid"}                 records its own process id in its working folder
 //     {"hang": true}                          waits until it is ended
 //     {"crash": "segv" | "bus" | "abort" | "trap" | "term"}
+//     {"zip": "logs/core.zip", "entries": {"core/a.log": "text"}}   writes a real ZIP archive
 //   "exit": 3                           the exit code (default 0)
 // Without a matching entry a known subcommand exits 0 silently and any other is rejected.
 #include <algorithm>
@@ -33,6 +34,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#ifndef _WIN32
+#include <zip.h>
+#endif
 
 #ifdef _WIN32
 #include <process.h>
@@ -159,6 +163,27 @@ void leave_grandchild(long long ms, const std::string& says, const std::string& 
 #endif
 }
 
+// The core's own log archive, as its zip-logs subcommand makes one.
+void write_zip(const std::string& path, const json& entries) {
+#ifdef _WIN32
+  (void)path;
+  (void)entries;
+#else
+  fs::create_directories(fs::path(path).parent_path().empty() ? fs::path(".") : fs::path(path).parent_path());
+  int code = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  if (z == nullptr) return;
+  std::vector<std::string> held;
+  held.reserve(entries.size());
+  for (const auto& [name, text] : entries.items()) {
+    held.push_back(text.get<std::string>());
+    zip_source_t* src = zip_source_buffer(z, held.back().data(), held.back().size(), 0);
+    if (src && zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) zip_source_free(src);
+  }
+  zip_close(z);
+#endif
+}
+
 [[noreturn]] void crash(const std::string& how) {
   std::fflush(nullptr);
   if (how == "abort") std::abort();
@@ -198,6 +223,7 @@ int play(const json& entry, const std::vector<std::string>& args, const std::str
     if (step.contains("err")) put(stderr, step["err"].get<std::string>() + "\n");
     if (step.contains("rawOut")) put(stdout, step["rawOut"].get<std::string>());
     if (step.contains("outHex")) put(stdout, from_hex(step["outHex"].get<std::string>()));
+    if (step.contains("zip")) write_zip(step["zip"].get<std::string>(), step.value("entries", json::object()));
     if (step.contains("sleepMs")) sleep_ms(step["sleepMs"].get<long long>());
     if (step.contains("waitFile")) wait_for_file(step["waitFile"].get<std::string>());
     if (step.contains("grandchild")) {

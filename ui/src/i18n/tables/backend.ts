@@ -19,6 +19,8 @@ export default {
       "Une installation de runtimes est en cours",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, version de compatibilité (non signée, tierce, expérimentale, RTX 20/30/40)",
+    "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
+      "Cette version ne peut pas encore vérifier tous les fichiers du jeu\u00a0: sa liste des fichiers du jeu n’a pas leurs tailles ou leurs empreintes SHA-256, et la vérification a besoin d’une liste établie à partir du paquet du jeu.",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Une version de compatibilité (310.9.16) de nvngx_dlssnr.dll non signée par NVIDIA, réalisée par des tiers, pour le DLSS 5 (Neural Rendering) sur les cartes GeForce RTX 20, 30 et 40. Expérimental. Le jeu la charge lui-même, depuis son propre dossier, uniquement si son SHA-256 est celui enregistré ici. Issue d’une publication tierce (745 Mo à télécharger\u00a0; l’archive est ensuite supprimée) et non redistribuée par le lanceur. Téléchargée uniquement sur demande.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -141,6 +143,8 @@ export default {
       "Runtimes werden gerade installiert",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, Kompatibilitäts-Build (unsigniert, von Dritten, experimentell, RTX 20/30/40)",
+    "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
+      "Diese Version kann noch nicht alle Spieldateien prüfen: Ihrer Liste der Spieldateien fehlen Größen oder SHA-256-Prüfsummen, und die Prüfung braucht eine Liste, die aus dem Spielpaket erstellt wurde.",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Ein Kompatibilitäts-Build (310.9.16) von nvngx_dlssnr.dll, nicht von NVIDIA signiert und von Dritten erstellt, für DLSS 5 (Neural Rendering) auf Karten der GeForce RTX 20, 30 und 40. Experimentell. Das Spiel lädt ihn selbst aus seinem eigenen Ordner, aber nur, wenn sein SHA-256 dem hier hinterlegten entspricht. Stammt aus einem Release von Dritten (745 MB Download; das Archiv wird danach gelöscht) und wird vom Launcher nicht weitergegeben. Wird nur auf Anfrage heruntergeladen.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -263,6 +267,8 @@ export default {
       "Se están instalando runtimes",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versión de compatibilidad (sin firmar, de terceros, experimental, RTX 20/30/40)",
+    "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
+      "Esta versión aún no puede comprobar todos los archivos del juego: a su lista de archivos del juego le faltan tamaños o huellas SHA-256, y la comprobación necesita una lista hecha a partir del paquete del juego.",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Una compilación de compatibilidad (310.9.16) de nvngx_dlssnr.dll sin firma de NVIDIA, hecha por terceros, para DLSS 5 (Neural Rendering) en tarjetas GeForce RTX 20, 30 y 40. Experimental. El juego la carga por sí mismo, desde su propia carpeta, solo si su SHA-256 coincide con el fijado aquí. Procede de una publicación de terceros (745 MB de descarga; después se borra el archivo comprimido) y el launcher no la redistribuye. Solo se descarga si la pides.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -385,6 +391,8 @@ export default {
       "Há uma instalação de runtimes em andamento",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versão de compatibilidade (não assinada, de terceiros, experimental, RTX 20/30/40)",
+    "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
+      "Esta versão ainda não consegue verificar todos os arquivos do jogo: a lista de arquivos do jogo dela não tem tamanhos ou resumos SHA-256, e a verificação precisa de uma lista feita a partir do pacote do jogo.",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Uma versão de compatibilidade (310.9.16) do nvngx_dlssnr.dll não assinada pela NVIDIA, feita por terceiros, para DLSS 5 (Neural Rendering) em placas GeForce RTX 20, 30 e 40. Experimental. O próprio jogo a carrega, da pasta dele, somente se o SHA-256 for o fixado aqui. Obtida de uma versão de terceiros (download de 745 MB; o arquivo compactado é excluído depois) e não redistribuída pelo launcher. Baixada apenas quando você pede.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
@@ -507,6 +515,8 @@ export default {
       "Идёт установка компонентов",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, совместимая сборка (без подписи, сторонняя, экспериментальная, RTX 20/30/40)",
+    "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
+      "Эта сборка пока не может проверить все файлы игры: в её списке файлов игры нет размеров или хешей SHA-256, а для проверки нужен список, составленный по пакету игры.",
     "A compatibility build (310.9.16) of nvngx_dlssnr.dll that NVIDIA did not sign, made by third parties, for DLSS 5 (Neural Rendering) on GeForce RTX 20, 30 and 40 cards. Experimental. The game loads it itself, from its own folder, only if its SHA-256 is the one pinned here. Taken from a third-party release (745 MB download; the archive is deleted) and not redistributed by the launcher. Downloaded only on request.":
       "Совместимая сборка (310.9.16) nvngx_dlssnr.dll, не подписанная NVIDIA и сделанная сторонними разработчиками, для DLSS 5 (Neural Rendering) на видеокартах GeForce RTX 20, 30 и 40. Экспериментально. Игра загружает её сама, из своей папки, и только если её SHA-256 совпадает с закреплённым здесь. Взята из стороннего релиза (загрузка 745 МБ, архив затем удаляется) и не распространяется лаунчером. Загружается только по запросу.",
     "At the driver's 512 MiB: the game fills it and the device is lost (0x887A0005). PLAY asks to raise it.":
