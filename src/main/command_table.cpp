@@ -12,6 +12,7 @@
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
+#include "pcsetup/save_commands.hpp"
 #include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
 #include "process/shader_state.hpp"
@@ -160,10 +161,26 @@ const std::vector<CommandSpec>& command_table() {
       {"pc_fix", Mode::async, pending<ConfigArg, Text>({"config", "id"})},
 
       // Mods, runtimes and saves.
-      {"import_saves", Mode::sync, pending<Path, Path>({"source", "dataDir"})},
+      // Async: it waits for the settings lock and copies for long, which must not hold the
+      // command thread; its answer still comes after the copy.
+      {"import_saves", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, Path>(c, {"source", "dataDir"}, [&](Path source, Path data_dir) {
+           return pcsetup::import_saves(c.state, source, data_dir);
+         });
+       }},
       {"open_mod_page", Mode::sync, pending<Text>({"id"})},
-      {"find_saves", Mode::async, pending<Path, OptPath, OptPath>({"dataDir", "gameDir", "extra"})},
-      {"current_save", Mode::async, pending<Path>({"dataDir"})},
+      {"find_saves", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, OptPath, OptPath>(
+             c, {"dataDir", "gameDir", "extra"}, [&](Path data_dir, OptPath game_dir, OptPath extra) -> Reply {
+               return pcsetup::find_saves(c.state, data_dir, game_dir, extra);
+             });
+       }},
+      {"current_save", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"dataDir"}, [](Path data_dir) -> Reply { return pcsetup::current_save(data_dir); });
+       }},
       {"mods_status", Mode::async, pending<Path>({"taverinExe"})},
       {"install_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
       {"remove_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},

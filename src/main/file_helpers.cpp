@@ -46,6 +46,23 @@ TempFile::~TempFile() {
   fs::remove(path_, ec);
 }
 
+Result<TempFolder> TempFolder::create_in(const fs::path& folder) {
+  for (int attempt = 0;; ++attempt) {
+    TempFolder t;
+    t.path_ = folder / (".tmp" + random_suffix());
+    std::error_code ec;
+    if (fs::create_directory(t.path_, ec)) return t;
+    t.kept_ = true;  // not ours: it was there before, or nothing was made
+    if (ec || attempt >= 100) return fail(ec ? Error::from(ec) : Error("No free temporary folder name"));
+  }
+}
+
+TempFolder::~TempFolder() {
+  if (kept_ || path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
 platform::FileError TempFile::persist(const fs::path& target) {
   auto e = platform::rename_replace(path_, target);
   if (!e) kept_ = true;

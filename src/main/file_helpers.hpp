@@ -65,6 +65,24 @@ class TempFile {
   bool kept_ = false;
 };
 
+// A new folder named ".tmp" and six random letters or digits, removed with all it holds unless
+// kept.
+class TempFolder {
+ public:
+  static Result<TempFolder> create_in(const std::filesystem::path& folder);
+  TempFolder(TempFolder&& o) noexcept : path_(std::move(o.path_)), kept_(o.kept_) { o.kept_ = true; }
+  TempFolder& operator=(TempFolder&&) = delete;
+  ~TempFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  TempFolder() = default;
+  std::filesystem::path path_;
+  bool kept_ = false;
+};
+
 // A source of bytes: returns the count read (0 at the end) or an error.
 using ByteSource = std::function<Result<size_t>(std::span<std::byte>)>;
 

@@ -125,6 +125,48 @@ std::string_view trim_unicode(std::string_view s) {
   return s.substr(first, last_end - first);
 }
 
+bool is_unicode_white_space(char32_t cp) { return is_white_space(cp); }
+
+std::optional<std::u32string> decode_utf16(std::u16string_view units) {
+  std::u32string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t u = units[i];
+    if (u >= 0xDC00 && u <= 0xDFFF) return std::nullopt;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      if (i + 1 >= units.size()) return std::nullopt;
+      char32_t low = units[i + 1];
+      if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+      u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+      ++i;
+    }
+    out.push_back(u);
+  }
+  return out;
+}
+
+std::string utf8_of(std::u32string_view code_points) {
+  std::string out;
+  for (char32_t cp : code_points) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
 std::vector<std::string_view> split_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   size_t pos = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 std::string_view trim_ascii(std::string_view text);
 // Trims the Unicode White_Space set from both ends of a UTF-8 text.
 std::string_view trim_unicode(std::string_view text);
+
+bool is_unicode_white_space(char32_t cp);
+
+// UTF-16 code units as code points; nothing for an unpaired surrogate.
+std::optional<std::u32string> decode_utf16(std::u16string_view units);
+// Code points as UTF-8 (each must be a Unicode scalar value).
+std::string utf8_of(std::u32string_view code_points);
 
 // Lines of a text: each ends at "\n" and loses a "\r" right before it; a last line without
 // "\n" counts, a final "\n" gives no empty last line.

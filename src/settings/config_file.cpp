@@ -78,6 +78,9 @@ Machine Machine::real() {
   m.executable = [] { return platform::executable_path(); };
   m.user_folder = [] { return platform::home_folder(); };
   m.drives = [] { return local_drive_roots(); };
+  m.local_app_data = [] { return platform::local_app_data(); };
+  m.roaming_app_data = [] { return platform::roaming_app_data(); };
+  m.system_drive_root = [] { return platform::system_drive_root(); };
   m.vram_bytes = [] { return probe_hardware().vram_bytes; };
   return m;
 }

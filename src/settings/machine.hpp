@@ -37,6 +37,10 @@ struct Machine {
   std::function<std::optional<std::filesystem::path>()> executable;
   std::function<std::optional<std::filesystem::path>()> user_folder;
   std::function<DriveRoots()> drives;
+  // The folders LOCALAPPDATA, APPDATA and the system drive's root name; each may be unset.
+  std::function<std::optional<std::filesystem::path>()> local_app_data;
+  std::function<std::optional<std::filesystem::path>()> roaming_app_data;
+  std::function<std::optional<std::filesystem::path>()> system_drive_root;
   std::function<std::optional<std::uint64_t>()> vram_bytes;
   const GameFiles* entries = nullptr;  // none: the built-in manifest
   std::uint64_t visit_limit = WALK_FOLDER_LIMIT;

@@ -46,7 +46,8 @@ TEST(CommandTable, HasTheFortyThreeCommandsWithTheirModes) {
     EXPECT_LE(c.name.size(), 23u);
   }
   EXPECT_EQ(names.size(), 43u);
-  EXPECT_EQ(sync, 18u);  // clear_shader_cache waits for the operation lock, so it runs async
+  // clear_shader_cache and import_saves wait for their locks, so they run async
+  EXPECT_EQ(sync, 17u);
 }
 
 TEST(Bridge, UnknownAndCaseChangedNamesAreNotRouted) {

@@ -50,5 +50,24 @@ TEST(KnownFolders, XdgFoldersAndTheirFallbacks) {
 }
 #endif
 
+// Folders "on the system drive" must mean one place for every user of it (the saves search, the
+// default install folder).
+TEST(KnownFolders, TheSystemDriveRootComesFromTheSystemOrStandsInAsHome) {
+  using test::ScopedEnv;
+#ifdef _WIN32
+  {
+    ScopedEnv drive("SystemDrive", std::string("D:"));
+    EXPECT_EQ(system_drive_root(), std::filesystem::path(L"D:\\"));
+  }
+  ScopedEnv unset("SystemDrive", std::nullopt);
+  EXPECT_EQ(system_drive_root(), std::filesystem::path(L"C:\\"));
+#else
+  ScopedEnv home("HOME", std::string("/home/p"));
+  EXPECT_EQ(system_drive_root(), std::filesystem::path("/home/p"));
+  ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_EQ(system_drive_root(), std::nullopt);
+#endif
+}
+
 }  // namespace
 }  // namespace velmo::platform

@@ -30,6 +30,8 @@ std::optional<std::filesystem::path> local_app_data() {
   return std::nullopt;
 }
 
+std::optional<std::filesystem::path> system_drive_root() { return home_folder(); }
+
 std::optional<std::filesystem::path> desktop_folder() {
   if (auto out = run_capture("xdg-user-dir", {"DESKTOP"})) {
     while (!out->empty() && (out->back() == '\n' || out->back() == '\r')) out->pop_back();
