@@ -118,10 +118,10 @@ TEST(Bridge, BadInputIsAnsweredBeforeTheBody) {
 
 TEST(Bridge, OptionalInputsMayBeMissingOrNull) {
   Harness h;
-  // Decoding passes; the body then answers that this build lacks the subsystem.
+  // Decoding passes; the body answers (a search that never fails), or says this build lacks it.
   auto r = h.call("find_saves", Json{{"dataDir", "/d"}, {"gameDir", nullptr}});
-  ASSERT_TRUE(r && !r->has_value());
-  EXPECT_EQ(r->error().find("invalid args"), std::string::npos) << r->error();
+  ASSERT_TRUE(r && r->has_value()) << r->error();
+  EXPECT_TRUE((*r)->is_array());
   auto r3 = h.call("start_benchmark", Json{{"config", *config_to_json(Config{})}, {"request", Json::array()}});
   ASSERT_TRUE(r3 && !r3->has_value());
   EXPECT_EQ(r3->error().find("invalid args"), std::string::npos) << r3->error();
