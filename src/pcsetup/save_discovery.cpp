@@ -9,6 +9,7 @@
 #include "main/text.hpp"
 #include "pcsetup/save_slots.hpp"
 #include "platform/file.hpp"
+#include "settings/discovery.hpp"
 
 namespace velmo::pcsetup {
 namespace fs = std::filesystem;
@@ -151,25 +152,43 @@ std::string save_source_label(const fs::path& path) {
 
 std::vector<fs::path> walk_for_saves(const std::vector<fs::path>& roots, std::uint64_t limit,
                                      bool skip_tool_folders, VisitedFolders& visited,
-                                     const std::vector<fs::path>& fenced) {
+                                     const std::vector<FencedMount>& fenced) {
+  struct Queued {
+    fs::path folder, canonical;
+    unsigned depth;
+  };
   std::vector<fs::path> found;
   for (const auto& root : roots) {
+    std::error_code ec;
+    fs::path canonical_root = fs::canonical(root, ec);
+    if (ec || is_fenced(fenced, canonical_root, platform::device_of(root))) continue;
     std::uint64_t counter = 0;
-    std::deque<std::pair<fs::path, unsigned>> queue{{root, 0}};
+    std::deque<Queued> queue;
+    queue.push_back({root, std::move(canonical_root), 0});
     while (!queue.empty()) {
-      auto [folder, depth] = std::move(queue.front());
+      Queued q = std::move(queue.front());
       queue.pop_front();
-      if (!visited.insert(ascii_lower(path_text(folder))).second) continue;
+      if (!visited.insert(ascii_lower(path_text(q.folder))).second) continue;
       if (++counter > limit) break;
-      if (has_saves(folder)) found.push_back(folder);
-      if (depth > 3) continue;
+      if (has_saves(q.folder)) found.push_back(q.folder);
+      if (q.depth > 3) continue;
       platform::EntryInfo git;
-      if (!platform::entry_info(folder / ".git", git) && git.kind != platform::EntryInfo::Kind::missing) continue;
-      for_each_child_folder(folder, [&](const fs::path& child) {
-        if (skipped(ascii_lower(path_text(child.filename())), skip_tool_folders)) return;
-        if (std::find(fenced.begin(), fenced.end(), child) != fenced.end()) return;
-        queue.emplace_back(child, depth + 1);
-      });
+      if (!platform::entry_info(q.folder / ".git", git) && git.kind != platform::EntryInfo::Kind::missing) continue;
+      fs::directory_iterator it(q.folder, ec), end;
+      for (; !ec && it != end; it.increment(ec)) {
+        const fs::path& child = it->path();
+        if (skipped(ascii_lower(path_text(child.filename())), skip_tool_folders)) continue;
+        // Below a root nothing is a link, so a child's canonical path is its parent's and its name;
+        // a fenced mount point is passed over before it is asked anything.
+        fs::path canonical = q.canonical / child.filename();
+        if (is_fence_point(fenced, canonical)) continue;
+        platform::EntryInfo own;
+        if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder ||
+            is_fenced(fenced, canonical, own.device)) {
+          continue;
+        }
+        queue.push_back({child, std::move(canonical), q.depth + 1});
+      }
     }
   }
   return found;

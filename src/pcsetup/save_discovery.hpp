@@ -30,7 +30,7 @@ struct SaveSearchRoots {
   std::optional<std::filesystem::path> app_data;
   std::filesystem::path data_dir;
   std::optional<std::filesystem::path> game_dir;  // only when absolute
-  std::vector<std::filesystem::path> fenced;      // pseudo file systems a walk never enters
+  std::vector<FencedMount> fenced;                // file systems a walk never enters
   // Folders one walk of a root visits at most.
   std::uint64_t app_data_limit = 12000;
   std::uint64_t home_limit = 15000;
@@ -71,7 +71,7 @@ using VisitedFolders = std::unordered_set<std::string>;
 std::vector<std::filesystem::path> walk_for_saves(const std::vector<std::filesystem::path>& roots,
                                                   std::uint64_t limit, bool skip_tool_folders,
                                                   VisitedFolders& visited,
-                                                  const std::vector<std::filesystem::path>& fenced = {});
+                                                  const std::vector<FencedMount>& fenced = {});
 
 // The number after "saves-backup-": an optional "+", digits only, within 64 bits.
 std::optional<std::uint64_t> backup_time_of(std::string_view rest);

@@ -29,26 +29,6 @@ bool passes_file_check(const GameDirSearch& s, const fs::path& folder) {
   return quick_game_files_problems(folder, s.entries ? *s.entries : game_files_manifest()).empty();
 }
 
-bool under(const fs::path& path, const fs::path& top) {
-  auto [p, t] = std::mismatch(path.begin(), path.end(), top.begin(), top.end());
-  return t == top.end();
-}
-
-// Whether a folder lies in a fenced mount, by its canonical path and its device. The mount
-// point itself is fenced whatever its device says; below it, a folder on another device is a
-// local mount of its own.
-bool is_fenced(const GameDirSearch& s, const fs::path& canonical, std::optional<std::uint64_t> device) {
-  return std::any_of(s.fenced.begin(), s.fenced.end(), [&](const FencedMount& m) {
-    if (!under(canonical, m.path)) return false;
-    return canonical == m.path || !m.device || !device || *m.device == *device;
-  });
-}
-
-bool is_fence_point(const GameDirSearch& s, const fs::path& canonical) {
-  return std::any_of(s.fenced.begin(), s.fenced.end(),
-                     [&](const FencedMount& m) { return m.path == canonical; });
-}
-
 // One breadth-first walk over every root, with one visit counter for all of them. Each folder
 // travels with its canonical path: below a root nothing is a link, so a sub-folder's canonical
 // path is its parent's with its name, and the fence costs no further query.
@@ -63,7 +43,7 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
   for (const auto& root : s.roots) {
     std::error_code ec;
     fs::path canonical_root = fs::canonical(root, ec);
-    if (ec || is_fenced(s, canonical_root, platform::device_of(root))) continue;
+    if (ec || is_fenced(s.fenced, canonical_root, platform::device_of(root))) continue;
     std::deque<Queued> queue;
     queue.push_back({root, std::move(canonical_root), 0});
     while (!queue.empty()) {
@@ -85,10 +65,10 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
         fs::path canonical = q.canonical / child.filename();
         // A fenced mount point is passed over before it is asked anything: a network mount
         // that does not answer must not hold the walk.
-        if (is_fence_point(s, canonical)) continue;
+        if (is_fence_point(s.fenced, canonical)) continue;
         platform::EntryInfo own;
         if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder ||
-            is_fenced(s, canonical, own.device)) {
+            is_fenced(s.fenced, canonical, own.device)) {
           continue;
         }
         queue.push_back({child, std::move(canonical), q.depth + 1});
@@ -100,6 +80,24 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
 }
 
 }  // namespace
+
+static bool under(const fs::path& path, const fs::path& top) {
+  auto [p, t] = std::mismatch(path.begin(), path.end(), top.begin(), top.end());
+  return t == top.end();
+}
+
+bool is_fenced(const std::vector<FencedMount>& fenced, const fs::path& canonical,
+               std::optional<std::uint64_t> device) {
+  return std::any_of(fenced.begin(), fenced.end(), [&](const FencedMount& m) {
+    if (!under(canonical, m.path)) return false;
+    return canonical == m.path || !m.device || !device || *m.device == *device;
+  });
+}
+
+bool is_fence_point(const std::vector<FencedMount>& fenced, const fs::path& canonical) {
+  return std::any_of(fenced.begin(), fenced.end(),
+                     [&](const FencedMount& m) { return m.path == canonical; });
+}
 
 bool is_skipped_folder_name(const fs::path& name) {
   std::string text = ascii_lower(to_valid_utf8(path_text(name)));

@@ -32,6 +32,13 @@ inline constexpr const char* DRIVE_FOLDER_NAMES[] = {"XboxGames", "Games", "Jeux
 GameDirSearch game_search(const Machine& machine);
 GameDirSearch game_search();
 
+// Whether a folder lies in a fenced mount, by its canonical path and its device. The mount
+// point itself is fenced whatever its device says; below it, a folder on another device is a
+// local mount of its own.
+bool is_fenced(const std::vector<FencedMount>& fenced, const std::filesystem::path& canonical,
+               std::optional<std::uint64_t> device);
+bool is_fence_point(const std::vector<FencedMount>& fenced, const std::filesystem::path& canonical);
+
 // True for a sub-folder name the walk never enters ("$…", ".…", system and package folders).
 bool is_skipped_folder_name(const std::filesystem::path& name);
 

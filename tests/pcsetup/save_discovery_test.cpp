@@ -28,7 +28,7 @@ Machine machine_in(const TempDir& dir, bool with_home = true) {
     if (!with_home) return std::nullopt;
     return root / "home";
   };
-  m.drives = [=] { return DriveRoots{{root / "drive"}, {root / "drive" / "proc"}}; };
+  m.drives = [=] { return DriveRoots{{root / "drive"}, {FencedMount{fs::weakly_canonical(root / "drive" / "proc"), {}}}}; };
   m.local_app_data = [=]() -> std::optional<fs::path> { return root / "local"; };
   m.roaming_app_data = [=]() -> std::optional<fs::path> { return root / "roaming"; };
   m.system_drive_root = [=]() -> std::optional<fs::path> { return root / "sys"; };
