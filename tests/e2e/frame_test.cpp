@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
@@ -23,20 +22,7 @@ class Frame : public testing::Test {
 
   // A launcher whose game and core are in place, so it starts past the first-run form.
   void start() {
-    auto core = test::install_fake("fake_core", home_.path() / "core", "taverin.exe");
-    home_.write("game/game_scarlett_master.exe", "game");
-    std::filesystem::create_directories(home_.path() / "data");
-    Json config = {{"paths",
-                    {{"gameDir", (home_.path() / "game").string()},
-                     {"taverinExe", core.string()},
-                     {"dataDir", (home_.path() / "data").string()},
-                     {"cacheDir", (home_.path() / "cache").string()}}}};
-    auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << config.dump(2) << '\n';
-    ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
-    launcher_.emplace(Launcher::start_in(home_.path()));
-    ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
+    launcher_.emplace(Launcher::start_set_up(home_.path()));
     auto shown = Launcher::poll([&]() -> std::optional<Json> {
       // Settled: the intro is over and the first start's opening of PC Setup has been made.
       Json frame = driver().execute(

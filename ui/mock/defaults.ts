@@ -55,6 +55,8 @@ export function defaultAnswers(): Record<string, MockAnswer> {
     load_settings: { value: {} },
     benchmark_history: { value: { active: false, runs: [] } },
     finish_self_install: { value: null },
+    find_saves: { value: [] },
+    current_save: { value: { slots: 0, newest: 0, title: null, auto: false } },
   };
 }
 

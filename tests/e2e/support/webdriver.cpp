@@ -1,5 +1,7 @@
 #include "support/webdriver.hpp"
 
+#include "support/fake_programs.hpp"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -285,6 +287,27 @@ Launcher Launcher::start_in(const std::filesystem::path& home) {
                                 {"HOME", l.home_.string()}});
   l.driver_->new_session(launcher_binary(), {"--automation"});
   l.wait_for_page();
+  return l;
+}
+
+Launcher Launcher::start_set_up(const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  auto core = test::install_fake("fake_core", home / "core", "taverin.exe");
+  fs::create_directories(home / "game");
+  std::ofstream(home / "game" / "game_scarlett_master.exe") << "game";
+  fs::create_directories(home / "data");
+  Json config = {{"paths",
+                  {{"gameDir", (home / "game").string()},
+                   {"taverinExe", core.string()},
+                   {"dataDir", (home / "data").string()},
+                   {"cacheDir", (home / "cache").string()}}}};
+  auto file = home / "config" / "app.velmo.launcher" / "launcher-config.json";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << config.dump(2) << '\n';
+  // The fake game folder holds only its executable.
+  ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
+  Launcher l = start_in(home);
+  ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
   return l;
 }
 

@@ -1,9 +1,9 @@
 // The back-end object: the one place that talks to the window shell's page interface.
 import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
-  BootstrapInfo, Config, GameFilesProgress, HardwareInfo, InstallProgress, InstallTarget,
+  BootstrapInfo, Config, CurrentSave, GameFilesProgress, HardwareInfo, InstallProgress, InstallTarget,
   Kind, LogLine, PrepareStatus, ProcessStatus, RuntimePackage, RuntimeProgress, SaveLogsResult,
-  SelfInstallFinish, SettingValues, Stats, UpdateInfo,
+  SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
 } from './types';
 
 export type { Unsubscribe } from './shell';
@@ -58,8 +58,8 @@ export interface Commands {
   installMod(taverinExe: string, id: string): Promise<unknown>;
   removeMod(taverinExe: string, id: string): Promise<unknown>;
   openModPage(id: string): Promise<null>;
-  findSaves(dataDir: string, gameDir: string, extra: string | null): Promise<unknown>;
-  currentSave(dataDir: string): Promise<unknown>;
+  findSaves(dataDir: string, gameDir: string | null, extra: string | null): Promise<SaveSource[]>;
+  currentSave(dataDir: string): Promise<CurrentSave>;
   importSaves(source: string, dataDir: string): Promise<string>;
   clearShaderCache(config: Config): Promise<number>;
   copyInfo(config: Config, diagnostic: boolean): Promise<string>;

@@ -206,3 +206,25 @@ export interface SaveLogsResult {
   path: string;
   warning: string | null;
 }
+
+// One folder that holds saves which could be imported (find_saves).
+export type SaveKind = 'velmo15' | 'velmo2' | 'velmoCopy' | 'pirsk' | 'folder' | 'chosen';
+export interface SaveSource {
+  savesDir: string;
+  kind: SaveKind;
+  label: string;
+  slots: number;
+  newest: number;
+  copied: number;
+  title: string | null;
+  auto: boolean;
+  current: boolean;
+}
+
+// The saves in use (current_save).
+export interface CurrentSave {
+  slots: number;
+  newest: number;
+  title: string | null;
+  auto: boolean;
+}

@@ -2,6 +2,7 @@ import type { Component } from 'svelte';
 import EmptyPage from './EmptyPage.svelte';
 import ConsolePage from '../console/ConsolePage.svelte';
 import SettingsPage from '../settings/page/SettingsPage.svelte';
+import SetupPage from '../setup/SetupPage.svelte';
 
 export const PAGES = [
   { id: 'play', label: 'nav.play' },
@@ -22,7 +23,7 @@ export interface PageProps {
 export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
   play: EmptyPage,
   benchmark: EmptyPage,
-  setup: EmptyPage,
+  setup: SetupPage,
   settings: SettingsPage,
   mods: EmptyPage,
   console: ConsolePage,

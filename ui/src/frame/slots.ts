@@ -2,6 +2,7 @@
 // shows nothing, and without an intro overlay the frame starts without an intro.
 import type { Component } from 'svelte';
 import type { Stores } from '../stores/container.svelte';
+import { offerSaves } from '../setup/offerSaves';
 
 export interface IntroProps {
   onuiin: () => void;
@@ -24,5 +25,6 @@ export const frameSlots: {
   updatePill: null,
   selfInstallPrompt: null,
   shortcutsPrompt: null,
-  offerSaves: null,
+  offerSaves: ({ stores, open }) =>
+    void offerSaves({ commands: stores.commands, saves: stores.saves, settings: stores.settings, notices: stores.notices, open }),
 };

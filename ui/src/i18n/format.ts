@@ -58,7 +58,14 @@ export function createFormatters(texts: Texts) {
     return rtf.format(-Math.floor(elapsed / 86400), 'day');
   }
 
-  return { numberFormat, formatNumber, formatBytes, formatAbout, formatDuration, formatAgo };
+  // Two-digit day, month and year in the language's order; with `time` also hour and minute.
+  function formatDate(unixSeconds: number, time = false): string {
+    const options: Intl.DateTimeFormatOptions = { day: '2-digit', month: '2-digit', year: '2-digit' };
+    if (time) Object.assign(options, { hour: '2-digit', minute: '2-digit' });
+    return new Intl.DateTimeFormat(locale(), options).format(new Date(unixSeconds * 1000));
+  }
+
+  return { numberFormat, formatNumber, formatBytes, formatAbout, formatDuration, formatAgo, formatDate };
 }
 
 export function formatMinSec(seconds: number): string {

@@ -5,7 +5,7 @@ import { BACKEND_TEXTS, TEXTS } from './tables';
 
 export const texts = createTexts(TEXTS, BACKEND_TEXTS);
 export const { i18n, t, tn, tId, tBackend } = texts;
-export const { numberFormat, formatNumber, formatBytes, formatAbout, formatDuration, formatAgo } =
+export const { numberFormat, formatNumber, formatBytes, formatAbout, formatDuration, formatAgo, formatDate } =
   createFormatters(texts);
 export { clockTime, formatMinSec } from './format';
 export { LANGUAGES, LANGUAGE_LOCALES, isLanguage, resolveLanguage, browserLanguages } from './languages';

@@ -13,6 +13,7 @@ import { PrepareStore, RunStore } from './run.svelte';
 import { isActiveKind, presentedRun, screenFor, type Screen } from './runState';
 import { SettingsStore } from './settings.svelte';
 import { SessionClock } from './session.svelte';
+import { SavesStore } from '../setup/saves.svelte';
 import { UiScaleStore } from './uiscale.svelte';
 import { FlagStore, ValueStore } from './value.svelte';
 
@@ -31,6 +32,7 @@ export interface CoreStores {
   session: SessionClock;
   profileActive: FlagStore;
   console: ConsoleStore;
+  saves: SavesStore;
   version: string;
   readonly screen: Screen;
   dispose(): void;
@@ -113,6 +115,11 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     session,
     profileActive: new FlagStore(),
     console: new ConsoleStore(),
+    saves: new SavesStore({
+      commands,
+      dataDir: () => settings.config.paths.dataDir,
+      gameDir: () => settings.config.paths.gameDir,
+    }),
     version: info.appVersion,
     get screen(): Screen {
       return screenFor({

@@ -10,9 +10,10 @@ import play from './play';
 import setting from './setting';
 import settingsPage from './settingsPage';
 import runtimes from './runtimes';
+import saves from './saves';
 
 export const GROUP_FILES: Record<string, TextTables> = {
-  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes,
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
