@@ -62,6 +62,16 @@ class FrontEnd : public testing::Test {
     ASSERT_TRUE(shown->contains("frame")) << "start-up failed: " << shown->dump();
   }
 
+  // The first thing the fake opener was asked to open.
+  std::optional<Json> first_opened() {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      std::ifstream in(bin_.path() / "calls.txt");
+      std::string line;
+      if (std::getline(in, line) && !line.empty()) return line;
+      return std::nullopt;
+    });
+  }
+
   test::TempDir bin_;
   test::TempDir home_;
   std::optional<test::PathPrepend> path_;
@@ -98,12 +108,7 @@ TEST_F(FrontEnd, TheCommunityButtonIsAnsweredThroughTheFacade) {
   start(Json::object());
   wait_for_frame();
   driver().execute("document.querySelector('.top .discord').click();");
-  auto opened = Launcher::poll([&]() -> std::optional<Json> {
-    std::ifstream in(bin_.path() / "calls.txt");
-    std::string line;
-    if (std::getline(in, line) && !line.empty()) return line;
-    return std::nullopt;
-  });
+  auto opened = first_opened();
   ASSERT_TRUE(opened.has_value()) << "the opener was never started";
   EXPECT_NE(opened->get<std::string>().find("discord"), std::string::npos) << opened->dump();
   // The answer came back as success: no error notice.
@@ -140,6 +145,28 @@ TEST_F(FrontEnd, TheEndOfAShaderProfileRunReachesThePageAsANotice) {
   });
   ASSERT_TRUE(notice.has_value()) << "no notice after the profile run";
   EXPECT_EQ(*notice, "NVIDIA Shader Profile finished");
+}
+
+TEST_F(FrontEnd, OpenLogsFolderOnTheConsoleCreatesTheFolderAndOpensIt) {
+  start({{"language", "de"}});
+  wait_for_frame();
+  const auto logs = launcher_->data_folder() / "logs";
+  std::filesystem::remove_all(logs);
+  driver().execute("document.getElementById('tab-console').click();");
+  auto clicked = Launcher::poll([&]() -> std::optional<Json> {
+    Json done = driver().execute(
+        "const b = [...document.querySelectorAll('button')]"
+        "  .find((e) => e.textContent.trim() === 'Protokollordner öffnen');"
+        "if (!b) return null; b.click(); return true;");
+    if (done.is_null()) return std::nullopt;
+    return done;
+  });
+  ASSERT_TRUE(clicked.has_value()) << "the Console page shows no Open logs folder button";
+  auto opened = first_opened();
+  ASSERT_TRUE(opened.has_value()) << "the opener was never started";
+  EXPECT_EQ(*opened, logs.string());
+  EXPECT_TRUE(std::filesystem::is_directory(logs));
+  EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
 }
 
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {

@@ -45,6 +45,15 @@ const HARDWARE: HardwareInfo = {
   os: 'Linux', driver: '572.16',
 };
 
+export const MANIFEST_INCOMPLETE = "This build cannot check every game file yet: its list of the game's files lacks "
+  + 'sizes or SHA-256 digests, and the check needs a list made from the game package.';
+
+const PC_INFO = [
+  'Velmo launcher info', 'Launcher: 2.1.4', 'System: Linux', 'GPU: NVIDIA GeForce RTX 4070, 12 GB VRAM, driver 572.16',
+  'Profile: Series S', 'Upscaler: default', 'Frame generation: default', 'Resolution: default',
+  'Texture detail: default', 'Game folder found: no', 'taverin.exe found: no', 'Game files: not checked (no game folder)', '',
+].join('\n');
+
 export function defaultAnswers(): Record<string, MockAnswer> {
   return {
     bootstrap: { value: bootstrapInfo() },
@@ -57,6 +66,16 @@ export function defaultAnswers(): Record<string, MockAnswer> {
     finish_self_install: { value: null },
     find_saves: { value: [] },
     current_save: { value: { slots: 0, newest: 0, title: null, auto: false } },
+    // As this build's back end answers: its manifest holds no digests, so the full check refuses.
+    check_game_files: { error: MANIFEST_INCOMPLETE },
+    copy_info: { value: PC_INFO },
+    save_logs: {
+      value: {
+        path: '/home/player/.config/app.velmo.launcher/logs/taverin-logs-1767225600-launcher.zip',
+        warning: 'taverin.exe (Velmo core) is not set. Choose it in Settings → Game & Paths.',
+      },
+    },
+    open_logs: { value: null },
   };
 }
 

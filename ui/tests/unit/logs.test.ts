@@ -1,0 +1,64 @@
+import { afterEach, describe, expect, test } from 'vitest';
+import { BackendError } from '../../src/backend/facade';
+import type { SaveLogsResult } from '../../src/backend/types';
+import { i18n } from '../../src/i18n';
+import { archiveName, saveLogs } from '../../src/stores/logs';
+import type { Stores } from '../../src/stores/container.svelte';
+import { NoticesStore } from '../../src/stores/notices.svelte';
+
+// The few stores Export logs reads, with the back end's answer given by the test.
+function exportRig(answer: () => Promise<SaveLogsResult>) {
+  const notices = new NoticesStore();
+  const calls: unknown[][] = [];
+  let flushed = 0;
+  const stores = {
+    notices,
+    settings: { config: { paths: {} }, flush: async () => { flushed++; } },
+    commands: { saveLogs: (...args: unknown[]) => { calls.push(args); return answer(); } },
+  } as unknown as Stores;
+  return { stores, notices, calls, flushed: () => flushed };
+}
+
+describe('Export logs', () => {
+  afterEach(() => i18n.setLang('en'));
+
+  test.each([
+    ['/home/p/.config/app.velmo.launcher/logs/taverin-logs-1-launcher.zip', 'taverin-logs-1-launcher.zip'],
+    ['C:\\Users\\p\\AppData\\Taverin\\logs\\core.zip', 'core.zip'],
+    ['core.zip', 'core.zip'],
+  ])('the notice names the archive %s by its file name', (path, name) => {
+    expect(archiveName(path)).toBe(name);
+  });
+
+  test('the core\'s archive is reported saved, after pending settings were written', async () => {
+    const rig = exportRig(async () => ({ path: '/data/core/logs.zip', warning: null }));
+    await saveLogs(rig.stores);
+    expect(rig.flushed()).toBe(1);
+    expect(rig.calls).toEqual([[{ paths: {} }, false]]);
+    expect(rig.notices.items.map((n) => n.title)).toEqual([
+      'Logs saved, Explorer shows the zip. Check it before sharing: logs.zip',
+    ]);
+  });
+
+  test('a launcher-only archive carries the back end\'s reason, in the player\'s language', async () => {
+    i18n.setLang('de');
+    const rig = exportRig(async () => ({
+      path: '/l/logs/taverin-logs-7-launcher.zip',
+      warning: 'taverin.exe zip-logs made no zip (disk full)',
+    }));
+    await saveLogs(rig.stores);
+    expect(rig.notices.items).toHaveLength(1);
+    expect(rig.notices.items[0].title).toBe(
+      'taverin.exe hat kein ZIP erstellt (taverin.exe zip-logs made no zip (disk full)): Dieses enthält nur '
+      + 'das Launcher-Protokoll. Prüfe es, bevor du es teilst: taverin-logs-7-launcher.zip',
+    );
+  });
+
+  test('a failure is an error notice with the back end\'s text and is passed on', async () => {
+    const rig = exportRig(async () => { throw new BackendError('save_logs', 'Creating the logs folder: denied'); });
+    await expect(saveLogs(rig.stores)).rejects.toThrow();
+    expect(rig.notices.items.map((n) => [n.tone, n.title, n.body])).toEqual([
+      ['error', 'Could not save the logs.', 'Creating the logs folder: denied'],
+    ]);
+  });
+});
