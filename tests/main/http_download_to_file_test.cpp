@@ -191,9 +191,10 @@ TEST_F(DownloadToFile, AStalledBodyFailsAfterTheWaitTimeOut) {
   stops.content_length = 1000;
   stops.ending = Reply::Ending::stall;
   server.on("/mod.zip", stops);
-  auto file = download_to_file(client(300ms), kUrl, "mod.zip", new_file("stalled"), 1 << 20, {});
+  // The window is wide enough that a loaded machine's slow head is not taken for the stall.
+  auto file = download_to_file(client(1500ms), kUrl, "mod.zip", new_file("stalled"), 1 << 20, {});
   ASSERT_FALSE(file);
-  EXPECT_EQ(file.error().text(), "no data received for 0.3 s");
+  EXPECT_EQ(file.error().text(), "no data received for 1.5 s");
 }
 
 TEST_F(DownloadToFile, AFailedDownloadLeavesNoTemporaryFileBehind) {
