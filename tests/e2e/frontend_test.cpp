@@ -169,6 +169,39 @@ TEST_F(FrontEnd, OpenLogsFolderOnTheConsoleCreatesTheFolderAndOpensIt) {
   EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
 }
 
+TEST_F(FrontEnd, TheLogArchiveAndTheFullCheckAnswerThePage) {
+  // The fake core as taverin.exe, which packs its logs into its data folder and says where.
+  test::TempDir rig;
+  auto core = test::install_fake("fake_core", rig / "core", "taverin.exe");
+  const auto core_data = rig / "core-data";
+  std::filesystem::create_directories(core_data);
+  const auto archive = core_data / "logs" / "taverin-logs.zip";
+  rig.write("core/fake-core.json",
+            Json{{"calls", {{{"when", {"zip-logs"}},
+                             {"steps", {{{"zip", archive.string()}, {"entries", {{"taverin.log", "core\n"}}}},
+                                        {{"out", "Logs zipped (1 file): " + archive.string()}}}}}}}}
+                .dump());
+  start(Json::object());
+  wait_for_frame();
+  Json config = launcher_->invoke("bootstrap").at("value").at("config");
+  config["paths"]["taverinExe"] = core.string();
+  config["paths"]["dataDir"] = core_data.string();
+  config["paths"]["gameDir"] = rig.path().string();
+
+  Json saved = launcher_->invoke("save_logs", {{"config", config}, {"diagnostic", false}});
+  ASSERT_TRUE(saved.at("ok").get<bool>()) << saved.dump();
+  EXPECT_EQ(saved["value"], (Json{{"path", archive.string()}, {"warning", nullptr}}));
+  auto opened = first_opened();
+  ASSERT_TRUE(opened.has_value()) << "the archive was not shown";
+  EXPECT_EQ(*opened, archive.parent_path().string());
+
+  Json checked = launcher_->invoke("check_game_files", {{"config", config}});
+  EXPECT_EQ(checked, (Json{{"ok", false},
+                           {"error", "This build cannot check every game file yet: its list of the game's files "
+                                     "lacks sizes or SHA-256 digests, and the check needs a list made from the "
+                                     "game package."}}));
+}
+
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
   start(Json::object());
   wait_for_frame();
