@@ -12,6 +12,7 @@
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
+#include "pcsetup/pcsetup_commands.hpp"
 #include "pcsetup/save_commands.hpp"
 #include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
@@ -157,8 +158,18 @@ const std::vector<CommandSpec>& command_table() {
          return Json(nullptr);
        }},
       {"pc_checks", Mode::async,
-       pending<ConfigArg, Text, Text>({"config", "console", "texture"})},
-      {"pc_fix", Mode::async, pending<ConfigArg, Text>({"config", "id"})},
+       [](const Invocation& c) {
+         return with_args<ConfigArg, Text, Text>(
+             c, {"config", "console", "texture"}, [&](Config config, Text console, Text texture) {
+               return to_reply(pcsetup::pc_checks(c.state, config, console, texture));
+             });
+       }},
+      {"pc_fix", Mode::async,
+       [](const Invocation& c) {
+         return with_args<ConfigArg, Text>(c, {"config", "id"}, [&](Config config, Text id) {
+           return to_reply(pcsetup::pc_fix(c.state, config, id));
+         });
+       }},
 
       // Mods, runtimes and saves.
       // Async: it waits for the settings lock and copies for long, which must not hold the

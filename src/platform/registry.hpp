@@ -14,6 +14,10 @@ void set_registry_store_folder(const std::filesystem::path& folder);
 // The raw output of a query of one value, in reg.exe's form, or nothing when it cannot run.
 std::optional<std::string> registry_query_output(const std::string& key, const std::string& value);
 
+// True where the store stands in for the registry: no elevated script writes into it, so the
+// launcher records what an approved machine-wide change would have written.
+bool registry_is_stand_in();
+
 // Writes one value (type as reg.exe names it, such as REG_SZ or REG_DWORD). True on success.
 bool registry_set(const std::string& key, const std::string& value, const std::string& type,
                   const std::string& data);

@@ -59,6 +59,8 @@ bool has_separator(const std::string& s) {
 
 }  // namespace
 
+bool registry_is_stand_in() { return true; }
+
 void set_registry_store_folder(const std::filesystem::path& folder) {
   std::lock_guard lock(store_mutex);
   store_folder = folder;

@@ -5,6 +5,8 @@
 namespace velmo::platform {
 
 // The real registry needs no store of its own.
+bool registry_is_stand_in() { return false; }
+
 void set_registry_store_folder(const std::filesystem::path&) {}
 
 std::optional<std::string> registry_query_output(const std::string& key, const std::string& value) {
