@@ -76,6 +76,7 @@ export function defaultAnswers(): Record<string, MockAnswer> {
       },
     },
     open_logs: { value: null },
+    pc_checks: { value: [] },
   };
 }
 

@@ -1,8 +1,8 @@
 // The back-end object: the one place that talks to the window shell's page interface.
 import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
-  BootstrapInfo, Config, CurrentSave, GameFilesProgress, HardwareInfo, InstallProgress, InstallTarget,
-  Kind, LogLine, PrepareStatus, ProcessStatus, RuntimePackage, RuntimeProgress, SaveLogsResult,
+  BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
+  Kind, LogLine, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage, RuntimeProgress, SaveLogsResult,
   SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
 } from './types';
 
@@ -38,15 +38,15 @@ export interface Commands {
   startBenchmark(config: Config, request: unknown): Promise<null>;
   stopBenchmark(): Promise<null>;
   saveBenchmarkReport(png: number[]): Promise<boolean>;
-  pcChecks(config: Config, console: string, texture: string): Promise<unknown>;
-  pcFix(config: Config, id: string): Promise<unknown>;
+  pcChecks(config: Config, console: string, texture: string): Promise<PcCheck[]>;
+  pcFix(config: Config, id: string): Promise<string>;
   loadSettings(dataDir: string): Promise<SettingValues>;
   saveSettings(dataDir: string, changes: Record<string, string>): Promise<SettingValues>;
   saveConfig(config: Config): Promise<null>;
   checkPath(key: string, path: string): Promise<null>;
   checkUpdate(): Promise<UpdateInfo>;
   installUpdate(taverinExe: string): Promise<null>;
-  checkGameFiles(config: Config): Promise<unknown>;
+  checkGameFiles(config: Config): Promise<GameFilesResult>;
   cancelGameFilesCheck(): Promise<null>;
   hardwareInfo(): Promise<HardwareInfo>;
   launcherStats(): Promise<Stats>;

@@ -228,3 +228,38 @@ export interface CurrentSave {
   title: string | null;
   auto: boolean;
 }
+
+export interface LocalText {
+  text: string;
+  vars: Record<string, string>;
+}
+
+export type CheckStatus = 'ok' | 'warn' | 'bad' | 'info';
+
+export interface PcCheck {
+  id: string;
+  title: string;
+  status: CheckStatus;
+  detail: string;
+  fix: string | null;
+  admin: boolean;
+  reboot: boolean;
+  measured: LocalText | null;
+  expected: LocalText | null;
+}
+
+export interface GameFileProblem {
+  name: string;
+  kind: 'missing' | 'size' | 'changed' | 'unreadable';
+  found: number | null;
+  expected: number;
+}
+
+export interface GameFilesResult {
+  state: 'ok' | 'bad' | 'cancelled' | 'noFolder';
+  total: number;
+  problems: GameFileProblem[];
+  bytes?: number;
+  seconds?: number;
+  checkedAt?: number;
+}

@@ -6,6 +6,8 @@ import { needsSetup } from '../settings/rules';
 import type { LaterStores } from './contracts';
 import { ConsoleStore } from '../console/store.svelte';
 import { FgToolsStore, RuntimesStore } from '../runtimes/runtimes.svelte';
+import { buildSetupRows, problemRows, type SetupRow } from '../setup/rows';
+import { GameFilesStore, SetupStore } from '../setup/setup.svelte';
 import { autoInstallIds } from '../settings/hardware';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
@@ -53,6 +55,20 @@ export function processActive(stores: Pick<Stores, 'profileActive' | 'run'>): bo
 export function setupDone(stores: Pick<Stores, 'setup' | 'settings'>): boolean {
   if (stores.setup) return !stores.setup.needsSetup;
   return !needsSetup(stores.settings.config.paths, stores.settings.savedPathErrors);
+}
+
+// The rows the PC Setup tab counts and the Play page names: the warnings and problems.
+export function setupProblemRows(stores: Stores): SetupRow[] {
+  const setup = stores.setup as SetupStore | undefined;
+  return problemRows(buildSetupRows({
+    checks: setup?.checks ?? [],
+    run: stores.run.state,
+    prepare: stores.prepare.state,
+    stats: stores.stats.current,
+    packages: stores.runtimes?.packages ?? [],
+    progress: stores.runtimes?.progress ?? null,
+    hardware: stores.hardware.current,
+  }));
 }
 
 export function createStores(backend: Backend, info: BootstrapInfo, options: StoreOptions = {}): Stores {
@@ -104,6 +120,14 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       installList: autoInstallIds,
     }),
     fgTools: new FgToolsStore(() => (corePath() ? commands.fgTools(settings.config) : null)),
+    setup: new SetupStore({
+      commands,
+      settings,
+      hardware: () => hardware.current,
+      notify: notices.push,
+      problemCount: () => (stores ? setupProblemRows(stores).length : 0),
+    }),
+    gamefiles: new GameFilesStore(commands, events, () => settings.config),
     notices,
     motion,
     stats,

@@ -43,5 +43,6 @@ export interface LaterStores {
   fgTools?: { readonly tools: unknown; refresh: Refresh };
   runtimes?: RuntimesStoreContract;
   update?: UpdateStoreContract;
+  gamefiles?: { readonly state: { readonly kind: string }; start: Refresh; cancel: Refresh };
   selfInstall?: { readonly shown: boolean; finish: Refresh };
 }

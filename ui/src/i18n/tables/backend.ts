@@ -125,6 +125,18 @@ export default {
       "Le dossier de données (sauvegardes et paramètres) n’est pas défini. Choisissez-le dans Paramètres → Jeu et chemins.",
     "The shader cache folder is not set. Choose it in Settings → Game & Paths.":
       "Le dossier du cache de shaders n’est pas défini. Choisissez-le dans Paramètres → Jeu et chemins.",
+    "Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.":
+      "Planification GPU à accélération matérielle activée. Redémarrez Windows pour l’appliquer.",
+    "taverin.exe now runs on the High performance GPU.":
+      "taverin.exe utilise désormais le GPU hautes performances.",
+    "Pagefile set to System Managed. Restart Windows to apply it.":
+      "Fichier d’échange géré par le système. Redémarrez Windows pour l’appliquer.",
+    "The change was not made (administrator approval canceled or failed).":
+      "Rien n’a été changé (autorisation d’administrateur refusée ou échouée).",
+    "Windows refused the GPU preference.":
+      "Windows a refusé la préférence de GPU.",
+    "NVIDIA's shader heap was not raised (administrator approval declined or failed).":
+      "Le tas de shaders NVIDIA n’a pas été augmenté (autorisation d’administrateur refusée ou échouée).",
   },
   de: {
     "An installation is already in progress":
@@ -249,6 +261,18 @@ export default {
       "Der Datenordner (Spielstände und Einstellungen) ist nicht festgelegt. Wähle ihn unter Einstellungen → Spiel & Pfade.",
     "The shader cache folder is not set. Choose it in Settings → Game & Paths.":
       "Der Shader-Cache-Ordner ist nicht festgelegt. Wähle ihn unter Einstellungen → Spiel & Pfade.",
+    "Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.":
+      "Hardwarebeschleunigte GPU-Planung eingeschaltet. Starte Windows neu, damit sie wirkt.",
+    "taverin.exe now runs on the High performance GPU.":
+      "taverin.exe läuft jetzt auf der Hochleistungs-GPU.",
+    "Pagefile set to System Managed. Restart Windows to apply it.":
+      "Auslagerungsdatei wird vom System verwaltet. Starte Windows neu, damit es wirkt.",
+    "The change was not made (administrator approval canceled or failed).":
+      "Die Änderung wurde nicht vorgenommen (Administratorfreigabe abgelehnt oder fehlgeschlagen).",
+    "Windows refused the GPU preference.":
+      "Windows hat die GPU-Einstellung abgelehnt.",
+    "NVIDIA's shader heap was not raised (administrator approval declined or failed).":
+      "NVIDIAs Shader-Heap wurde nicht erhöht (Administratorfreigabe abgelehnt oder fehlgeschlagen).",
   },
   es: {
     "An installation is already in progress":
@@ -373,6 +397,18 @@ export default {
       "No has elegido la carpeta de datos (partidas guardadas y ajustes). Elígela en Ajustes → Juego y rutas.",
     "The shader cache folder is not set. Choose it in Settings → Game & Paths.":
       "No has elegido la carpeta de la caché de shaders. Elígela en Ajustes → Juego y rutas.",
+    "Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.":
+      "Programación de GPU acelerada por hardware activada. Reinicia Windows para aplicarla.",
+    "taverin.exe now runs on the High performance GPU.":
+      "taverin.exe ahora usa la GPU de alto rendimiento.",
+    "Pagefile set to System Managed. Restart Windows to apply it.":
+      "Archivo de paginación administrado por el sistema. Reinicia Windows para aplicarlo.",
+    "The change was not made (administrator approval canceled or failed).":
+      "No se hizo el cambio (permiso de administrador cancelado o fallido).",
+    "Windows refused the GPU preference.":
+      "Windows rechazó la preferencia de GPU.",
+    "NVIDIA's shader heap was not raised (administrator approval declined or failed).":
+      "No se aumentó el montón de sombreadores de NVIDIA (permiso de administrador rechazado o fallido).",
   },
   pt: {
     "An installation is already in progress":
@@ -497,6 +533,18 @@ export default {
       "A pasta de dados (saves e configurações) não está definida. Escolha-a em Configurações → Jogo e caminhos.",
     "The shader cache folder is not set. Choose it in Settings → Game & Paths.":
       "A pasta do cache de shaders não está definida. Escolha-a em Configurações → Jogo e caminhos.",
+    "Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.":
+      "Agendamento de GPU acelerado por hardware ativado. Reinicie o Windows para aplicar.",
+    "taverin.exe now runs on the High performance GPU.":
+      "O taverin.exe agora roda na GPU de alto desempenho.",
+    "Pagefile set to System Managed. Restart Windows to apply it.":
+      "Arquivo de paginação gerenciado pelo sistema. Reinicie o Windows para aplicar.",
+    "The change was not made (administrator approval canceled or failed).":
+      "A mudança não foi feita (aprovação de administrador cancelada ou com falha).",
+    "Windows refused the GPU preference.":
+      "O Windows recusou a preferência de GPU.",
+    "NVIDIA's shader heap was not raised (administrator approval declined or failed).":
+      "O heap de shaders da NVIDIA não foi aumentado (aprovação de administrador recusada ou com falha).",
   },
   ru: {
     "An installation is already in progress":
@@ -621,5 +669,17 @@ export default {
       "Папка данных (сохранения и настройки) не указана. Выберите её в разделе Настройки → Игра и пути.",
     "The shader cache folder is not set. Choose it in Settings → Game & Paths.":
       "Папка кэша шейдеров не указана. Выберите её в разделе Настройки → Игра и пути.",
+    "Hardware-accelerated GPU scheduling turned on. Restart Windows to apply it.":
+      "Аппаратное ускорение планирования GPU включено. Перезагрузите Windows, чтобы оно заработало.",
+    "taverin.exe now runs on the High performance GPU.":
+      "taverin.exe теперь работает на производительном GPU.",
+    "Pagefile set to System Managed. Restart Windows to apply it.":
+      "Файл подкачки теперь под управлением системы. Перезагрузите Windows, чтобы это заработало.",
+    "The change was not made (administrator approval canceled or failed).":
+      "Изменение не внесено (разрешение администратора отклонено или не получено).",
+    "Windows refused the GPU preference.":
+      "Windows отклонила настройку GPU.",
+    "NVIDIA's shader heap was not raised (administrator approval declined or failed).":
+      "Кучу шейдеров NVIDIA увеличить не удалось (разрешение администратора отклонено или не получено).",
   },
 } satisfies BackendTables;

@@ -11,9 +11,10 @@ import setting from './setting';
 import settingsPage from './settingsPage';
 import runtimes from './runtimes';
 import saves from './saves';
+import setup from './setup';
 
 export const GROUP_FILES: Record<string, TextTables> = {
-  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves,
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {

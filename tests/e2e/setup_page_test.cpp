@@ -1,0 +1,150 @@
+// PC Setup in the real window with the real back end: a pagefile turned off in the registry
+// stand-in shows its fix; the approval (a fake pkexec) decides whether the row reads OK after
+// the re-run. One screenshot of the page per language is kept under the build folder.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPagefileKey = R"(HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Memory Management)";
+
+class SetupPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+  }
+
+  // A launcher past the first-run form, its stand-in registry holding an empty pagefile list,
+  // and pkexec played by the fake with the given answer.
+  void start(const std::string& language, const std::string& pkexec_answer) {
+    auto core = test::install_fake("fake_core", home_.path() / "core", "taverin.exe");
+    home_.write("game/game_scarlett_master.exe", "game");
+    fs::create_directories(home_.path() / "data");
+    Json config = {{"paths",
+                    {{"gameDir", (home_.path() / "game").string()},
+                     {"taverinExe", core.string()},
+                     {"dataDir", (home_.path() / "data").string()},
+                     {"cacheDir", (home_.path() / "cache").string()}}},
+                   {"language", language}};
+    const fs::path data = home_.path() / "config" / "app.velmo.launcher";
+    fs::create_directories(data);
+    std::ofstream(data / "launcher-config.json") << config.dump(2) << '\n';
+    std::ofstream(data / "registry-standin.txt") << kPagefileKey << "\tPagingFiles\tREG_MULTI_SZ\t\\0\n";
+
+    test::install_fake("fake_pkexec", bin_.path(), "pkexec");
+    std::ofstream(bin_ / "fake-pkexec.json") << Json{{"answer", pkexec_answer}}.dump();
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (bin_.path().string() + ":" + old_path).c_str(), 1);
+    ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
+    launcher_.emplace(Launcher::start_in(home_.path()));
+    ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
+    ::setenv("PATH", old_path.c_str(), 1);
+    // The first start opens PC Setup by itself once the intro is over.
+    auto shown = Launcher::poll([&]() -> std::optional<Json> {
+      Json page = driver().execute(
+          "const w = document.querySelector('.win');"
+          "return w && !w.classList.contains('introing') && !document.documentElement.hasAttribute('data-vt')"
+          "  && localStorage.getItem('velmo.setupSeen') === '1' ? w.dataset.page : null;");
+      if (page.is_null()) return std::nullopt;
+      return page;
+    });
+    ASSERT_TRUE(shown) << "the frame never appeared";
+    if (*shown != "setup") driver().execute("document.getElementById('tab-setup').click();");
+  }
+
+  WebDriver& driver() { return launcher_->driver(); }
+
+  // The pagefile row's tone and texts once it shows and no fix or check is running.
+  std::optional<Json> pagefile_row(const std::string& tone) {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      Json row = driver().execute(
+          "const r = document.querySelector('[data-check=pagefile]');"
+          "const busy = document.querySelector('[data-testid=setup-checks]')?.getAttribute('aria-busy') === 'true';"
+          "if (!r || busy) return null;"
+          "return { tone: [...r.classList].find((c) => ['ok','warn','bad','rec','busy'].includes(c)),"
+          "  detail: r.querySelector('.detail').textContent, button: r.querySelector('.end button')?.textContent.trim() ?? null,"
+          "  result: r.querySelector('[data-testid=check-result]')?.textContent ?? null,"
+          "  failed: !!r.querySelector('.result.failed') };");
+      if (row.is_null() || row.at("tone") != tone) return std::nullopt;
+      return row;
+    });
+  }
+
+  void press_fix() {
+    driver().execute("document.querySelector('[data-check=pagefile] .end button').click();");
+  }
+
+  void screenshot(const std::string& name) {
+    // Once the rows and the heading have come in.
+    Launcher::poll([&]() -> std::optional<Json> {
+      Json done = driver().execute(
+          "return document.querySelector('.setup').getAnimations({ subtree: true })"
+          "  .every((a) => a.playState !== 'running' && a.playState !== 'pending') ? true : null;");
+      if (done.is_null()) return std::nullopt;
+      return done;
+    });
+    fs::path out = fs::path(VELMO_LAUNCHER_BINARY).parent_path() / "screenshots" / ("setup-" + name + ".png");
+    fs::create_directories(out.parent_path());
+    std::ofstream(out, std::ios::binary) << driver().screenshot_png();
+  }
+
+  test::TempDir home_, bin_;
+  std::optional<Launcher> launcher_;
+};
+
+TEST_F(SetupPage, AnApprovedPagefileFixShowsItsTextAndTheRowReadsOkAfterTheRerun) {
+  ASSERT_NO_FATAL_FAILURE(start("en", "approve"));
+  auto off = pagefile_row("bad");
+  ASSERT_TRUE(off) << "the pagefile row never showed as turned off";
+  // The size wanted follows this machine's memory.
+  EXPECT_TRUE(off->at("detail").get<std::string>().starts_with("Off · expected: System managed or ")) << off->at("detail");
+  EXPECT_EQ(off->at("button"), "Set to System managed");
+  screenshot("en");
+  press_fix();
+  auto fixed = pagefile_row("ok");
+  ASSERT_TRUE(fixed) << "the row never read OK after the fix";
+  EXPECT_EQ(fixed->at("result"), "Pagefile set to System Managed. Restart Windows to apply it.");
+  EXPECT_EQ(fixed->at("failed"), false);
+  EXPECT_TRUE(fs::exists(bin_ / "fake-pkexec-calls.jsonl"));
+}
+
+TEST_F(SetupPage, ADeclinedApprovalShowsTheFailureAndTheRowStays) {
+  ASSERT_NO_FATAL_FAILURE(start("ru", "dismiss"));
+  auto off = pagefile_row("bad");
+  ASSERT_TRUE(off);
+  screenshot("ru");
+  press_fix();
+  auto still = Launcher::poll([&]() -> std::optional<Json> {
+    auto row = pagefile_row("bad");
+    if (!row || row->at("result").is_null()) return std::nullopt;
+    return row;
+  });
+  ASSERT_TRUE(still) << "no failure text showed";
+  EXPECT_EQ(still->at("failed"), true);
+  EXPECT_EQ(still->at("result"), "Изменение не внесено (разрешение администратора отклонено или не получено).");
+}
+
+TEST_F(SetupPage, TheGermanPageFits) {
+  ASSERT_NO_FATAL_FAILURE(start("de", "approve"));
+  ASSERT_TRUE(pagefile_row("bad"));
+  Json overflow = driver().execute(
+      "return [...document.querySelectorAll('.setup button')].filter((b) => b.scrollWidth > b.clientWidth + 1)"
+      "  .map((b) => b.textContent.trim());");
+  EXPECT_EQ(overflow, Json::array());
+  screenshot("de");
+}
+
+}  // namespace
+}  // namespace velmo::e2e

@@ -1,0 +1,227 @@
+// The setup store: runs the PC checks (one run at a time, a request during a run makes it run
+// once more), applies their fixes and keeps each one's result, holds the diagnostic switch and
+// the support actions. And the game-files store: the full check with its progress.
+import type { Commands, Events, Unsubscribe } from '../backend/facade';
+import { errorText } from '../backend/facade';
+import type { Config, GameFilesProgress, GameFilesResult, HardwareInfo, PcCheck, SaveLogsResult } from '../backend/types';
+import { t, tBackend, tId } from '../i18n';
+import { vramPreset } from '../settings/hardware';
+import { needsSetup } from '../settings/rules';
+import type { Notice } from '../stores/notices.svelte';
+import type { SettingsStore } from '../stores/settings.svelte';
+import { archiveName } from '../stores/logs';
+
+export interface FixResult {
+  text: string;
+  failed: boolean;
+}
+
+export interface SetupStoreDeps {
+  commands: Pick<Commands, 'pcChecks' | 'pcFix' | 'copyInfo' | 'saveLogs' | 'openLogs' | 'openLink'>;
+  settings: Pick<SettingsStore, 'config' | 'values' | 'setLaunch' | 'setValue' | 'flush' | 'savedPathErrors'>;
+  hardware: () => HardwareInfo | null;
+  notify: (notice: Notice) => void;
+  // the number of rows the PC Setup tab counts as problems
+  problemCount?: () => number;
+  clipboard?: () => Pick<Clipboard, 'writeText'> | undefined;
+}
+
+// The two rows whose fix is a page of the outside world.
+const LINK_FIXES: Record<string, string> = { gpu: 'velmo-releases', driver: 'nvidia-driver' };
+
+export class SetupStore {
+  checks = $state.raw<PcCheck[]>([]);
+  loading = $state(false);
+  busy = $state<string | null>(null);
+  results = $state.raw<Record<string, FixResult>>({});
+  diagnostic = $state(false);
+  #run: Promise<void> | null = null;
+  #again = false;
+  #in: SetupStoreDeps;
+
+  constructor(deps: SetupStoreDeps) {
+    this.#in = deps;
+  }
+
+  get needsSetup(): boolean {
+    return needsSetup(this.#in.settings.config.paths, this.#in.settings.savedPathErrors);
+  }
+
+  get problemCount(): number {
+    return this.#in.problemCount?.() ?? 0;
+  }
+
+  refresh = (): Promise<void> => {
+    if (this.#run) {
+      this.#again = true;
+      return this.#run;
+    }
+    this.loading = true;
+    this.#run = (async () => {
+      try {
+        do {
+          this.#again = false;
+          await this.#checkOnce();
+        } while (this.#again);
+      } finally {
+        this.loading = false;
+        this.#run = null;
+      }
+    })();
+    return this.#run;
+  };
+
+  async #checkOnce(): Promise<void> {
+    const config: Config = this.#in.settings.config;
+    const texture = this.#in.settings.values.texture_detail ?? '';
+    try {
+      this.checks = await this.#in.commands.pcChecks(config, config.launch.console, texture);
+    } catch (e) {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.checks_failed'), body: errorText(e) });
+    }
+  }
+
+  recheck = (): Promise<void> => {
+    this.results = {};
+    return this.refresh();
+  };
+
+  async #applyPreset(): Promise<void> {
+    const preset = vramPreset(this.#in.hardware());
+    const settings = this.#in.settings;
+    if (preset) {
+      if (settings.config.launch.console !== preset.console) settings.setLaunch('console', preset.console);
+      if (preset.texture !== 'default' && settings.values.texture_detail !== preset.texture) {
+        settings.setValue('texture_detail', preset.texture);
+        await settings.flush();
+      }
+    }
+  }
+
+  // One fix, its result stored under the id; the link fixes store nothing when the page opens.
+  async #fixOne(id: string): Promise<FixResult | null> {
+    this.busy = id;
+    let result: FixResult | null = null;
+    try {
+      if (id === 'preset') {
+        await this.#applyPreset();
+        result = { text: t('setup.notice.preset_applied'), failed: false };
+      } else if (LINK_FIXES[id]) {
+        await this.#in.commands.openLink(LINK_FIXES[id]);
+      } else {
+        result = { text: tBackend(await this.#in.commands.pcFix(this.#in.settings.config, id)), failed: false };
+      }
+    } catch (e) {
+      result = { text: tBackend(errorText(e)), failed: true };
+    } finally {
+      this.busy = null;
+    }
+    if (result) this.results = { ...this.results, [id]: result };
+    return result;
+  }
+
+  fix = async (id: string): Promise<string> => {
+    const result = await this.#fixOne(id);
+    await this.refresh();
+    return result?.text ?? '';
+  };
+
+  fixAll = async (): Promise<void> => {
+    const fixable = this.checks.filter((c) => c.fix && !LINK_FIXES[c.id]);
+    const failures: string[] = [];
+    let restart = false;
+    for (const check of fixable) {
+      const result = await this.#fixOne(check.id);
+      if (result?.failed) failures.push(`${tId(`check.${check.id}.title`, tBackend(check.title))}: ${result.text}`);
+      else if (check.reboot) restart = true;
+    }
+    await this.refresh();
+    if (failures.length) {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.fixes_failed'), body: failures.join('\n') });
+    } else if (restart) {
+      this.#in.notify({ tone: 'warn', title: t('setup.notice.fixes_applied'), body: t('setup.notice.fixes_restart') });
+    } else {
+      this.#in.notify({ tone: 'info', title: t('setup.notice.fixes_applied') });
+    }
+  };
+
+  copyInfo = async (): Promise<void> => {
+    try {
+      const text = await this.#in.commands.copyInfo(this.#in.settings.config, this.diagnostic);
+      const clipboard = (this.#in.clipboard ?? (() => globalThis.navigator?.clipboard))();
+      if (!clipboard) throw new Error('The clipboard is not available');
+      await clipboard.writeText(text);
+      this.#in.notify({ tone: 'info', title: t('setup.notice.copied') });
+    } catch (e) {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.copy_failed'), body: tBackend(errorText(e)) });
+    }
+  };
+
+  saveLogs = async (): Promise<SaveLogsResult> => {
+    let result: SaveLogsResult;
+    try {
+      await this.#in.settings.flush();
+      result = await this.#in.commands.saveLogs(this.#in.settings.config, this.diagnostic);
+    } catch (e) {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.logs_failed'), body: tBackend(errorText(e)) });
+      throw e;
+    }
+    const file = archiveName(result.path);
+    this.#in.notify(result.warning
+      ? { tone: 'warn', title: t('setup.notice.logs_no_zip', { why: result.warning, file }) }
+      : { tone: 'warn', title: t('setup.notice.logs_saved', { file }) });
+    return result;
+  };
+
+  openLogs = async (): Promise<void> => {
+    try {
+      await this.#in.commands.openLogs();
+    } catch (e) {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.open_logs_failed'), body: tBackend(errorText(e)) });
+    }
+  };
+}
+
+export type GameFilesState =
+  | { kind: 'idle' }
+  | { kind: 'checking'; progress: GameFilesProgress | null }
+  | { kind: 'done'; result: GameFilesResult }
+  | { kind: 'failed'; message: string };
+
+export class GameFilesStore {
+  state = $state.raw<GameFilesState>({ kind: 'idle' });
+  #commands: Pick<Commands, 'checkGameFiles' | 'cancelGameFilesCheck'>;
+  #events: Pick<Events, 'onGameFilesProgress'>;
+  #config: () => Config;
+
+  constructor(
+    commands: Pick<Commands, 'checkGameFiles' | 'cancelGameFilesCheck'>,
+    events: Pick<Events, 'onGameFilesProgress'>,
+    config: () => Config,
+  ) {
+    this.#commands = commands;
+    this.#events = events;
+    this.#config = config;
+  }
+
+  start = async (): Promise<void> => {
+    if (this.state.kind === 'checking') return;
+    this.state = { kind: 'checking', progress: null };
+    let unsubscribe: Unsubscribe | null = null;
+    try {
+      unsubscribe = await this.#events.onGameFilesProgress((progress) => {
+        if (this.state.kind === 'checking') this.state = { kind: 'checking', progress };
+      });
+      this.state = { kind: 'done', result: await this.#commands.checkGameFiles(this.#config()) };
+    } catch (e) {
+      this.state = { kind: 'failed', message: errorText(e) };
+    } finally {
+      unsubscribe?.();
+    }
+  };
+
+  cancel = async (): Promise<void> => {
+    if (this.state.kind !== 'checking') return;
+    await this.#commands.cancelGameFilesCheck();
+  };
+}
