@@ -1,7 +1,6 @@
 import type { Component } from 'svelte';
 import EmptyPage from './EmptyPage.svelte';
 import ConsolePage from '../console/ConsolePage.svelte';
-import SetupPage from '../setup/SetupPage.svelte';
 import SettingsPage from '../settings/page/SettingsPage.svelte';
 import SetupPage from '../setup/SetupPage.svelte';
 
