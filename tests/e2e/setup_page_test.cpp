@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/configured_home.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -29,18 +30,8 @@ class SetupPage : public testing::Test {
   // A launcher past the first-run form, its stand-in registry holding an empty pagefile list,
   // and pkexec played by the fake with the given answer.
   void start(const std::string& language, const std::string& pkexec_answer) {
-    auto core = test::install_fake("fake_core", home_.path() / "core", "taverin.exe");
-    home_.write("game/game_scarlett_master.exe", "game");
-    fs::create_directories(home_.path() / "data");
-    Json config = {{"paths",
-                    {{"gameDir", (home_.path() / "game").string()},
-                     {"taverinExe", core.string()},
-                     {"dataDir", (home_.path() / "data").string()},
-                     {"cacheDir", (home_.path() / "cache").string()}}},
-                   {"language", language}};
+    lay_out_configured_home(home_, {{"language", language}});
     const fs::path data = home_.path() / "config" / "app.velmo.launcher";
-    fs::create_directories(data);
-    std::ofstream(data / "launcher-config.json") << config.dump(2) << '\n';
     std::ofstream(data / "registry-standin.txt") << kPagefileKey << "\tPagingFiles\tREG_MULTI_SZ\t\\0\n";
 
     test::install_fake("fake_pkexec", bin_.path(), "pkexec");

@@ -111,17 +111,24 @@ export function runtimesRow(
   const unverifiedNotUsed = notUsed.filter((p) => p.status !== 'Verified');
   const note = unverifiedNotUsed.length ? t('setup.runtimes.not_used', { names: names(unverifiedNotUsed) }) : '';
   const row = { ...base, progress: null, folders };
-  if (used.every((p) => p.status === 'Verified')) {
-    return { ...row, tone: 'ok', detail: [t('setup.runtimes.ready'), note].filter(Boolean).join(' · '), action: null };
+  // A package this build has no download data for cannot be installed from here: it is named,
+  // and no button offers what would only fail.
+  const lacking = used.filter((p) => p.status === 'Missing' && p.unavailable);
+  const unavailableNote = lacking.length ? t('setup.runtimes.unavailable', { names: names(lacking) }) : '';
+  const usable = used.filter((p) => !lacking.includes(p));
+  if (usable.every((p) => p.status === 'Verified')) {
+    const first = lacking.length ? unavailableNote : t('setup.runtimes.ready');
+    return { ...row, tone: lacking.length ? 'rec' : 'ok', detail: [first, note].filter(Boolean).join(' · '), action: null };
   }
-  const missing = used.filter((p) => p.status === 'Missing');
-  const mismatched = used.filter((p) => p.status === 'Installed');
+  const missing = usable.filter((p) => p.status === 'Missing');
+  const mismatched = usable.filter((p) => p.status === 'Installed');
   const detail = [
     missing.length ? t('setup.runtimes.missing', { names: names(missing) }) : '',
     mismatched.length ? t('setup.runtimes.hash_mismatch', { names: names(mismatched) }) : '',
+    unavailableNote,
     note,
   ].filter(Boolean).join(' · ');
-  const unverified = used.filter((p) => p.status !== 'Verified');
+  const unverified = usable.filter((p) => p.status !== 'Verified');
   let action: RowAction;
   if (installFailed) action = { kind: 'import-runtime', id: unverified[0].id };
   else if (mismatched.length || notUsed.some((p) => p.status === 'Missing')) {

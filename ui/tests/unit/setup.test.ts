@@ -90,6 +90,15 @@ describe('runtimes row', () => {
     expect(runtimesRow(packages as RuntimePackage[], failed, null, hw as HardwareInfo)).toMatchObject(want);
   });
 
+  test('packages this build cannot install are named, and only what can be installed is offered', () => {
+    i18n.setLang('en');
+    const lacking = (p: RuntimePackage) => ({ ...p, unavailable: 'This build has no pinned digest for x.dll' });
+    expect(runtimesRow([lacking(pkg('agility', 'Missing')), pkg('sdl', 'Verified')], false, null, RADEON))
+      .toMatchObject({ tone: 'rec', action: null, detail: 'Not available in this build: AGILITY' });
+    expect(runtimesRow([lacking(pkg('agility', 'Missing')), pkg('sdl', 'Missing')], false, null, RADEON))
+      .toMatchObject({ tone: 'warn', action: { kind: 'install-runtimes' }, detail: 'Not installed: SDL · Not available in this build: AGILITY' });
+  });
+
   test('progress, folders of present packages only, and no row without packages', () => {
     i18n.setLang('en');
     expect(runtimesRow(base, false, { id: 'sdl', message: 'Downloading official archive', bytes: 50, total: 200 }, null))
