@@ -33,12 +33,14 @@ Status open_logs(const Launcher& state) {
   return {};
 }
 
-Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic) {
-  return build_pc_info_text(config, state.data_folder, diagnostic, pc_info_sources());
+Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic,
+                              const MachinePicture& machine) {
+  return build_pc_info_text(config, state.data_folder, diagnostic, pc_info_sources(machine));
 }
 
-Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic) {
-  return save_logs(state, config, diagnostic, real_logs_seams());
+Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic,
+                       const MachinePicture& machine) {
+  return save_logs(state, config, diagnostic, real_logs_seams(pc_info_sources(machine)));
 }
 
 Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic,

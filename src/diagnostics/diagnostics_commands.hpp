@@ -19,9 +19,11 @@ using Json = nlohmann::ordered_json;
 // Opens the data folder's `logs` folder for the player, creating it first.
 Status open_logs(const Launcher& state);
 // The support summary text.
-Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic);
+Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic,
+                              const MachinePicture& machine);
 // Writes the log archive and shows it in the file manager; the record holds `path` and `warning`.
-Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic);
+Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic,
+                       const MachinePicture& machine);
 Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnostic,
                        const LogsSeams& seams);
 // Before its long step: refuses a manifest without sizes or digests, try-locks the operation

@@ -162,9 +162,9 @@ nlohmann::ordered_json save_logs_result_to_json(const SaveLogsResult& r) {
   return j;
 }
 
-LogsSeams real_logs_seams() {
+LogsSeams real_logs_seams(PcInfoSources sources) {
   LogsSeams s;
-  s.sources = pc_info_sources();
+  s.sources = std::move(sources);
   s.environment = launcher_environment();
   s.unix_seconds = [] { return Clock::system().unix_seconds(); };
   if (auto folder = core_appdata_file("")) s.core_user_folder = folder->parent_path();

@@ -37,7 +37,7 @@ struct LogsSeams {
   std::optional<std::filesystem::path> core_user_folder;
   std::chrono::milliseconds core_timeout{120'000};
 };
-LogsSeams real_logs_seams();
+LogsSeams real_logs_seams(PcInfoSources sources);
 
 using LogsEntry = std::pair<std::string, std::string>;  // name, bytes
 // The launcher's entries, in the archive's order; `launcher/info.txt` is always first.

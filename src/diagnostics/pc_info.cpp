@@ -85,11 +85,12 @@ void append_last_check(std::vector<std::string>& lines, const fs::path& report) 
 
 }  // namespace
 
-PcInfoSources pc_info_sources() {
+PcInfoSources pc_info_sources(const MachinePicture& machine) {
   HardwareInfo hw = probe_hardware();
   PcInfoSources s;
-  s.gpu = hw.gpu.value_or("");
-  if (hw.vram_bytes) s.vram_gib = static_cast<double>(*hw.vram_bytes) / 1073741824.0;
+  s.gpu = machine.gpu;
+  s.vram_gib = machine.vram_gib;
+  s.ram_gib = machine.ram_gib;
   s.os = hw.os;
   s.driver = hw.driver;
   s.ubr = reg_query_value(std::string(kCurrentVersionKey), "UBR");

@@ -25,8 +25,16 @@ struct PcInfoSources {
   const GameFiles* entries = nullptr;          // none: the built-in manifest
 };
 
-// The sources of this PC: the hardware probe and the two registry values.
-PcInfoSources pc_info_sources();
+// The adapter and the memory as the system probe of the PC checks finds them.
+struct MachinePicture {
+  std::string gpu;
+  double vram_gib = 0;
+  double ram_gib = 0;
+};
+
+// The sources of this PC: the picture, the hardware probe's system text and driver, and the two
+// registry values.
+PcInfoSources pc_info_sources(const MachinePicture& machine);
 
 std::string build_pc_info_text(const Config& config, const std::filesystem::path& data_folder,
                                bool diagnostic, const PcInfoSources& sources);

@@ -13,6 +13,7 @@
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
 #include "pcsetup/pcsetup_commands.hpp"
+#include "pcsetup/system_probe.hpp"
 #include "pcsetup/save_commands.hpp"
 #include "process/clear_shader_cache.hpp"
 #include "process/core_subcommands.hpp"
@@ -46,6 +47,12 @@ Handler pending(std::array<std::string_view, sizeof...(Ts)> keys) {
   return [keys](const Invocation& c) {
     return with_args<Ts...>(c, keys, [&](auto&&...) { return not_built(c.name); });
   };
+}
+
+// The support summary describes the PC as the PC checks see it.
+diagnostics::MachinePicture machine_picture() {
+  auto probe = pcsetup::probe_system();
+  return {probe.gpu, probe.vram_gib, probe.ram_gib};
 }
 
 Handler no_inputs_pending() {
@@ -137,13 +144,13 @@ const std::vector<CommandSpec>& command_table() {
       {"copy_info", Mode::async,
        [](const Invocation& c) {
          return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {
-           return diagnostics::copy_info(c.state, config, diagnostic);
+           return diagnostics::copy_info(c.state, config, diagnostic, machine_picture());
          });
        }},
       {"save_logs", Mode::async,
        [](const Invocation& c) {
          return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {
-           return diagnostics::save_logs(c.state, config, diagnostic);
+           return diagnostics::save_logs(c.state, config, diagnostic, machine_picture());
          });
        }},
       {"check_game_files", Mode::async,

@@ -65,7 +65,7 @@ struct LogsFixture {
   fs::path core_data = dir / "core-data";
   fs::path core_exe;
   Config config;
-  LogsSeams seams = real_logs_seams();
+  LogsSeams seams = real_logs_seams({});
 
   LogsFixture() {
     core_exe = test::install_fake("fake_core", dir / "core", "taverin.exe");

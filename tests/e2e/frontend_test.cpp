@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <string>
@@ -70,6 +71,22 @@ class FrontEnd : public testing::Test {
       if (std::getline(in, line) && !line.empty()) return line;
       return std::nullopt;
     });
+  }
+
+  // The fake core as taverin.exe, which packs its logs into its data folder and says where.
+  struct ZippingCore {
+    std::filesystem::path exe, data, archive;
+  };
+  static ZippingCore core_that_zips_its_logs(const test::TempDir& rig) {
+    ZippingCore c{test::install_fake("fake_core", rig / "core", "taverin.exe"), rig / "core-data", {}};
+    c.archive = c.data / "logs" / "taverin-logs.zip";
+    std::filesystem::create_directories(c.data);
+    rig.write("core/fake-core.json",
+              Json{{"calls", {{{"when", {"zip-logs"}},
+                               {"steps", {{{"zip", c.archive.string()}, {"entries", {{"taverin.log", "core\n"}}}},
+                                          {{"out", "Logs zipped (1 file): " + c.archive.string()}}}}}}}}
+                  .dump());
+    return c;
   }
 
   test::TempDir bin_;
@@ -170,17 +187,8 @@ TEST_F(FrontEnd, OpenLogsFolderOnTheConsoleCreatesTheFolderAndOpensIt) {
 }
 
 TEST_F(FrontEnd, TheLogArchiveAndTheFullCheckAnswerThePage) {
-  // The fake core as taverin.exe, which packs its logs into its data folder and says where.
   test::TempDir rig;
-  auto core = test::install_fake("fake_core", rig / "core", "taverin.exe");
-  const auto core_data = rig / "core-data";
-  std::filesystem::create_directories(core_data);
-  const auto archive = core_data / "logs" / "taverin-logs.zip";
-  rig.write("core/fake-core.json",
-            Json{{"calls", {{{"when", {"zip-logs"}},
-                             {"steps", {{{"zip", archive.string()}, {"entries", {{"taverin.log", "core\n"}}}},
-                                        {{"out", "Logs zipped (1 file): " + archive.string()}}}}}}}}
-                .dump());
+  const auto [core, core_data, archive] = core_that_zips_its_logs(rig);
   start(Json::object());
   wait_for_frame();
   Json config = launcher_->invoke("bootstrap").at("value").at("config");
@@ -200,6 +208,52 @@ TEST_F(FrontEnd, TheLogArchiveAndTheFullCheckAnswerThePage) {
                            {"error", "This build cannot check every game file yet: its list of the game's files "
                                      "lacks sizes or SHA-256 digests, and the check needs a list made from the "
                                      "game package."}}));
+}
+
+TEST_F(FrontEnd, PcSetupExportsTheLogsAndSaysWhyTheFullCheckCannotRun) {
+  test::TempDir rig;
+  const auto [core, core_data, archive] = core_that_zips_its_logs(rig);
+  start({{"language", "de"},
+         {"paths", {{"taverinExe", core.string()}, {"dataDir", core_data.string()}, {"gameDir", rig.path().string()}}}});
+  wait_for_frame();
+  driver().execute("document.getElementById('tab-setup').click();");
+  auto press = [&](const std::string& text) {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      Json done = driver().execute(
+          "const b = [...document.querySelectorAll('[data-testid=setup-page] button')]"
+          "  .find((e) => e.textContent.trim().startsWith(arguments[0]) && !e.disabled);"
+          "if (!b) return null; b.click(); return true;",
+          Json::array({text}));
+      if (done.is_null()) return std::nullopt;
+      return done;
+    });
+  };
+
+  ASSERT_TRUE(press("Protokolle exportieren").has_value()) << "PC Setup shows no Export logs button";
+  auto opened = first_opened();
+  ASSERT_TRUE(opened.has_value()) << "the archive was not shown";
+  EXPECT_EQ(*opened, archive.parent_path().string());
+  auto archived = Launcher::poll([&]() -> std::optional<Json> {
+    std::ifstream in(archive, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find("launcher/info.txt") == std::string::npos) return std::nullopt;
+    return true;
+  });
+  EXPECT_TRUE(archived.has_value()) << "the launcher's files were not added to the core's archive";
+
+  ASSERT_TRUE(press("Alle Dateien prüfen").has_value()) << "the game-files panel shows no check button";
+  auto status = Launcher::poll([&]() -> std::optional<Json> {
+    Json text = driver().execute(
+        "const s = document.querySelector('[data-testid=game-files-status].failed');"
+        "return s ? s.textContent : null;");
+    if (text.is_null()) return std::nullopt;
+    return text;
+  });
+  ASSERT_TRUE(status.has_value()) << "the panel never showed its failed state";
+  EXPECT_EQ(*status,
+            "Diese Version kann noch nicht alle Spieldateien prüfen: Ihrer Liste der Spieldateien fehlen "
+            "Größen oder SHA-256-Prüfsummen, und die Prüfung braucht eine Liste, die aus dem Spielpaket "
+            "erstellt wurde.");
 }
 
 TEST_F(FrontEnd, TheCloseButtonEndsTheLauncher) {
