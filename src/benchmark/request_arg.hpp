@@ -2,6 +2,7 @@
 #pragma once
 
 #include "benchmark/benchmark_commands.hpp"
+#include "benchmark/records.hpp"
 #include "main/args.hpp"
 
 namespace velmo {
@@ -10,6 +11,8 @@ template <>
 struct ArgCodec<benchmark::BenchmarkRequest> {
   static std::expected<benchmark::BenchmarkRequest, std::string> decode(const Json& j) {
     if (!j.is_object() && !j.is_array()) return std::unexpected(wrong_type_text("object or array", j));
+    // A request that does not read is refused before the benchmark starts any work.
+    if (auto r = benchmark::decode_request(j); !r) return std::unexpected(r.error());
     return benchmark::BenchmarkRequest{j};
   }
 };

@@ -227,7 +227,8 @@ const std::vector<CommandSpec>& command_table() {
        }},
 
       // Benchmark.
-      {"benchmark_history", Mode::sync, no_inputs_pending()},
+      {"benchmark_history", Mode::sync,
+       [](const Invocation& c) -> Reply { return benchmark::benchmark_history(c.state); }},
       {"stop_benchmark", Mode::sync,
        [](const Invocation& c) -> Reply {
          c.state.benchmark->stop.store(1);

@@ -122,9 +122,15 @@ TEST(Bridge, OptionalInputsMayBeMissingOrNull) {
   auto r = h.call("find_saves", Json{{"dataDir", "/d"}, {"gameDir", nullptr}});
   ASSERT_TRUE(r && r->has_value()) << r->error();
   EXPECT_TRUE((*r)->is_array());
-  auto r3 = h.call("start_benchmark", Json{{"config", *config_to_json(Config{})}, {"request", Json::array()}});
+  Json request = Json::array({"docks", 1, false, false, "", Json::array()});
+  auto r3 = h.call("start_benchmark", Json{{"config", *config_to_json(Config{})}, {"request", request}});
   ASSERT_TRUE(r3 && !r3->has_value());
   EXPECT_EQ(r3->error().find("invalid args"), std::string::npos) << r3->error();
+  // A request that does not read is a bad input, answered before the body.
+  request[1] = 300;
+  auto bad = h.call("start_benchmark", Json{{"config", *config_to_json(Config{})}, {"request", request}});
+  ASSERT_TRUE(bad && !bad->has_value());
+  EXPECT_TRUE(bad->error().starts_with("invalid args `request` for command `start_benchmark`: ")) << bad->error();
   auto r2 = h.call("install_runtimes", Json{{"taverinExe", "/c/taverin.exe"}});
   ASSERT_TRUE(r2 && !r2->has_value());
   EXPECT_EQ(r2->error().find("invalid args"), std::string::npos) << r2->error();
