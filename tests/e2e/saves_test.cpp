@@ -33,24 +33,25 @@ TEST(SavesPanel, AFoundSaveFolderIsImportedAndTheOldSavesAreKept) {
   auto& driver = launcher.driver();
 
   // A first start opens PC Setup by itself; the panel lists the folder once the search is done.
+  // The search also walks the drives, where other tests' homes may lie: ours is told by its path.
+  const std::string ours = (home.path() / "Documents" / "Old Port").string();
+  const std::string entry =
+      "[...document.querySelectorAll('[data-testid=saves-entry]')].find((e) => e.title.includes(arguments[0]))";
   auto listed = Launcher::poll([&]() -> std::optional<Json> {
-    Json names = driver.execute(
-        "const e = [...document.querySelectorAll('[data-testid=saves-entry]')];"
-        "return e.length ? e.map((x) => x.textContent) : null;");
-    if (names.is_null()) {
+    Json text = driver.execute("const e = " + entry + "; return e ? e.textContent : null;", Json::array({ours}));
+    if (text.is_null()) {
       driver.execute("const t = document.getElementById('tab-setup'); if (t) t.click();");
       return std::nullopt;
     }
-    return names;
+    return text;
   }, std::chrono::seconds(60));
-  ASSERT_TRUE(listed.has_value()) << "no save folder was listed";
-  ASSERT_EQ(listed->size(), 1u) << listed->dump();
-  EXPECT_NE(listed->at(0).get<std::string>().find("Harbour"), std::string::npos) << listed->dump();
+  ASSERT_TRUE(listed.has_value()) << "the save folder was not listed";
+  EXPECT_NE(listed->get<std::string>().find("Harbour"), std::string::npos) << listed->dump();
 
-  driver.execute(
-      "document.querySelector('[data-testid=saves-entry] input').click();"
-      "[...document.querySelectorAll('[data-testid=saves-panel] button')]"
-      "  .find((b) => b.textContent.trim() === 'Import').click();");
+  driver.execute(entry + ".querySelector('input').click();"
+                 "[...document.querySelectorAll('[data-testid=saves-panel] button')]"
+                 "  .find((b) => b.textContent.trim() === 'Import').click();",
+                 Json::array({ours}));
   auto result = Launcher::poll([&]() -> std::optional<Json> {
     Json text = driver.execute("const r = document.querySelector('[data-testid=saves-result]'); return r && r.textContent;");
     if (text.is_null()) return std::nullopt;
@@ -69,9 +70,8 @@ TEST(SavesPanel, AFoundSaveFolderIsImportedAndTheOldSavesAreKept) {
   EXPECT_TRUE(backup) << "the replaced saves were not kept";
   // Searched again, the folder now holds exactly the saves in use.
   auto current = Launcher::poll([&]() -> std::optional<Json> {
-    Json tag = driver.execute(
-        "return [...document.querySelectorAll('[data-testid=saves-entry]')]"
-        "  .some((e) => e.textContent.includes('Harbour') && e.textContent.includes('current')) || null;");
+    Json tag = driver.execute("const e = " + entry + "; return e && e.textContent.includes('current') || null;",
+                              Json::array({ours}));
     if (tag.is_null()) return std::nullopt;
     return tag;
   });
