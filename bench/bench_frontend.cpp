@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "main/app_context.hpp"
+#include "spread.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
@@ -82,20 +83,8 @@ std::optional<Marks> one_start(const std::filesystem::path& home) {
                read->at("shown").get<double>()};
 }
 
-struct Spread {
-  double median = 0, min = 0, max = 0;
-};
-
-Spread spread(std::vector<double> v) {
-  if (v.empty()) return {};
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  return {median, v.front(), v.back()};
-}
-
 void print_row(std::string_view what, const std::vector<double>& values) {
-  Spread s = spread(values);
+  velmo::bench::Spread s = velmo::bench::spread(values);
   fmt::print("    {:<32} median {:>6.0f} ms   min {:>6.0f}   max {:>6.0f}\n", what, s.median, s.min,
              s.max);
 }

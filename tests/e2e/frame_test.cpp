@@ -23,16 +23,7 @@ class Frame : public testing::Test {
   // A launcher whose game and core are in place, so it starts past the first-run form.
   void start() {
     launcher_.emplace(Launcher::start_set_up(home_.path()));
-    auto shown = Launcher::poll([&]() -> std::optional<Json> {
-      // Settled: the intro is over and the first start's opening of PC Setup has been made.
-      Json frame = driver().execute(
-          "const w = document.querySelector('.win');"
-          "return w && !w.classList.contains('introing') && !document.documentElement.hasAttribute('data-vt')"
-          "  && localStorage.getItem('velmo.setupSeen') === '1' ? true : null;");
-      if (frame.is_null()) return std::nullopt;
-      return frame;
-    });
-    ASSERT_TRUE(shown.has_value()) << "the frame never appeared";
+    ASSERT_TRUE(launcher_->wait_for_frame()) << "the frame never appeared";
   }
 
   WebDriver& driver() { return launcher_->driver(); }

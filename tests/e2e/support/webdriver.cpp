@@ -290,7 +290,7 @@ Launcher Launcher::start_in(const std::filesystem::path& home) {
   return l;
 }
 
-Launcher Launcher::start_set_up(const std::filesystem::path& home) {
+Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& extra) {
   namespace fs = std::filesystem;
   auto core = test::install_fake("fake_core", home / "core", "taverin.exe");
   fs::create_directories(home / "game");
@@ -301,6 +301,7 @@ Launcher Launcher::start_set_up(const std::filesystem::path& home) {
                    {"taverinExe", core.string()},
                    {"dataDir", (home / "data").string()},
                    {"cacheDir", (home / "cache").string()}}}};
+  config.update(extra);
   auto file = home / "config" / "app.velmo.launcher" / "launcher-config.json";
   fs::create_directories(file.parent_path());
   std::ofstream(file) << config.dump(2) << '\n';
@@ -316,6 +317,17 @@ Launcher::Launcher(Launcher&&) noexcept = default;
 Launcher::~Launcher() {
   driver_.reset();  // the launcher ends before its home folder goes
   own_home_.reset();
+}
+
+bool Launcher::wait_for_frame() {
+  return poll([&]() -> std::optional<Json> {
+           Json frame = driver_->execute(
+               "const w = document.querySelector('.win');"
+               "return w && !w.classList.contains('introing') && !document.documentElement.hasAttribute('data-vt')"
+               "  && localStorage.getItem('velmo.setupSeen') === '1' ? true : null;");
+           if (frame.is_null()) return std::nullopt;
+           return frame;
+         }, std::chrono::seconds(60)).has_value();
 }
 
 void Launcher::wait_for_page() {

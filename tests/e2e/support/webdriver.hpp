@@ -100,8 +100,9 @@ class Launcher {
   // left there.
   static Launcher start_in(const std::filesystem::path& home);
   // The same with the game folder, the core (the fake core) and the data folder in place in
-  // `home` (game/, core/, data/), so that it starts past the first-run form.
-  static Launcher start_set_up(const std::filesystem::path& home);
+  // `home` (game/, core/, data/), so that it starts past the first-run form; `extra` is merged
+  // over the configuration it writes.
+  static Launcher start_set_up(const std::filesystem::path& home, const Json& extra = Json::object());
   Launcher(Launcher&&) noexcept;
   ~Launcher();
 
@@ -113,6 +114,9 @@ class Launcher {
   Json invoke(const std::string& name, const Json& args = Json::object());
   // Waits until the page has the shell's bridge, or throws.
   void wait_for_page();
+  // Waits until the frame has settled: the intro over, no page switch running, and a first
+  // start's opening of PC Setup made; false when it never does.
+  bool wait_for_frame();
   // Runs `script`, which closes the window, and waits until the driver no longer reaches it
   // (the launcher has ended and its session with it); false while the window stays open.
   bool closes_by(const std::string& script);
