@@ -158,3 +158,42 @@ test('search lists the blur rows under Graphics and the untested fold opens on f
   expect(await page.locator('[data-testid="untested-fold"] .row').count()).toBe(81);
   await context.close();
 });
+
+test('an RTX 5080 gets the native DLSS 5 section and downloads Frame Warp through the runtimes store', async () => {
+  const { page, context, errors } = await openSettings({}, { hardware_info: hardware('NVIDIA GeForce RTX 5080', 16) });
+  await tab(page, 'upscaling');
+  const callout = page.locator('[data-testid="dlss-nr-callout"]');
+  await callout.waitFor();
+  expect(await callout.locator('b').textContent()).toBe("NVIDIA's DLSS 5 DLL is not installed.");
+  expect(await callout.locator('button').allTextContents()).toEqual(["NVIDIA's release", 'Download (557 MB)']);
+  expect(await page.locator('[data-testid="dlss-nr-compat-callout"]').count()).toBe(0);
+  // switching DLSS 5 on says what it needs
+  await page.click('[data-testid="ctl-dlssNr"]');
+  await expect.poll(() => callout.locator('b').textContent()).toBe("DLSS 5 needs NVIDIA's DLL: download it to use it.");
+
+  const warp = page.locator('[data-testid="frame-warp-section"]');
+  await warp.locator('button', { hasText: 'Download (1 MB)' }).click();
+  await warp.locator('b', { hasText: "Frame Warp's DLL is installed and verified." }).waitFor();
+  expect(await warp.locator('button').allTextContents()).toEqual(['Remove']);
+  const installs = (await calls(page, 'command')).filter((c) => c.name === 'install_runtimes');
+  expect(installs.map((c) => (c.args as { id: string }).id)).toContain('dlss-latewarp');
+  expect(errors).toEqual([]);
+  await context.close();
+});
+
+test('an RTX 3080 gets the compatibility build, a Radeon neither section', async () => {
+  const rtx = await openSettings({}, { hardware_info: hardware('NVIDIA GeForce RTX 3080', 10) });
+  await tab(rtx.page, 'upscaling');
+  const compat = rtx.page.locator('[data-testid="dlss-nr-compat-callout"]');
+  await compat.waitFor();
+  expect(await compat.locator('button').allTextContents()).toEqual(['Download the compatibility build (745 MB)']);
+  await rtx.context.close();
+
+  const radeon = await openSettings({}, {
+    hardware_info: { value: { gpu: 'AMD Radeon RX 7900 XTX', vendor: 0x1002, series: null, vramBytes: 24 * 2 ** 30, logicalCores: 16, os: 'Linux', driver: null } },
+  });
+  await tab(radeon.page, 'upscaling');
+  await radeon.page.locator('[data-row="upscaler"]').waitFor();
+  expect(await radeon.page.locator('[data-testid="dlss-nr-section"], [data-testid="frame-warp-section"]').count()).toBe(0);
+  await radeon.context.close();
+});
