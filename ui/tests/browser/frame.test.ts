@@ -2,6 +2,7 @@ import { afterAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
 import { calls, closeBrowser, emit, open } from './browser';
 import { setUpAnswers } from '../../mock/defaults';
+import { defaultRuntimePackages } from '../../mock/runtimes';
 
 afterAll(closeBrowser);
 
@@ -132,7 +133,9 @@ describe('notices', () => {
   });
 
   test('the end of a shader-profile run is an info notice that times out, held while the pointer is on it', async () => {
-    const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers() } });
+    // Every runtime in place: no installation's notice of its own comes in between.
+    const runtimes = { packages: defaultRuntimePackages().map((p) => ({ ...p, status: 'Verified' as const, missing: [] })) };
+    const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers(), runtimes } });
     await page.locator('.win').waitFor();
     const status = { kind: 'profile', done: null, total: null, failed: false, diagnostic: false, reason: null, playedSecs: null, mods: [] };
     await emit(page, 'process-status', { ...status, active: true, message: 'Starting NVIDIA Shader Profile' });
