@@ -354,6 +354,11 @@ TEST_F(LauncherPointer, MessageBoxesAndPickersAnswerThePage) {
   EXPECT_EQ(ask("window.velmoShell.confirm('Delete the cache?')", "Escape"), (Json{{"v", false}}));
   EXPECT_EQ(ask("window.velmoShell.dialog.open({ directory: true, title: 'Game folder' })", "Escape"),
             (Json{{"v", nullptr}}));
+  // A default folder or file is looked up off the window's thread; the picker then opens on it.
+  EXPECT_EQ(ask("window.velmoShell.dialog.open({ directory: true, defaultPath: '/tmp' })", "Escape"),
+            (Json{{"v", nullptr}}));
+  EXPECT_EQ(ask("window.velmoShell.dialog.open({ defaultPath: '/etc/passwd' })", "Escape"),
+            (Json{{"v", nullptr}}));
   EXPECT_EQ(ask("window.velmoShell.dialog.open({ multiple: true, filters: "
                 "[{ name: 'Libraries', extensions: ['dll'] }] })", "Escape"),
             (Json{{"v", nullptr}}));

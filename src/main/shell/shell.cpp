@@ -1,7 +1,9 @@
 #include "main/shell/shell.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -443,51 +445,88 @@ struct Shell::Impl {
     bool multiple = false;
   };
 
+  // What the default path names, as far as the picker needs it.
+  enum class DefaultPlace { none, folder, file };
+
+  struct DialogRequest {
+    ReplyPtr pending;
+    bool directory = false, multiple = false;
+    std::string title, default_path;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    bool shown = false;  // on the GTK thread only
+  };
+
+  // How long the picker waits for the file system to say what the default path is; a dead
+  // mount then opens it without its default.
+  static constexpr guint kDefaultPathWaitMs = 1500;
+
   void open_dialog(const Json& options, const ReplyPtr& pending) {
     if (!options.is_object()) {
       pending->send(std::unexpected(std::string("The dialog's options must be an object")));
       return;
     }
-    bool directory = false, multiple = false;
-    std::string title, default_path;
-    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    auto request = std::make_shared<DialogRequest>();
+    request->pending = pending;
     try {
-      directory = options.value("directory", false);
-      multiple = options.value("multiple", false);
-      title = options.value("title", std::string());
-      default_path = options.value("defaultPath", std::string());
+      request->directory = options.value("directory", false);
+      request->multiple = options.value("multiple", false);
+      request->title = options.value("title", std::string());
+      request->default_path = options.value("defaultPath", std::string());
       if (options.contains("filters") && !options["filters"].is_null()) {
         for (const auto& f : options["filters"]) {
-          filters.emplace_back(f.at("name").get<std::string>(),
-                               f.at("extensions").get<std::vector<std::string>>());
+          request->filters.emplace_back(f.at("name").get<std::string>(),
+                                        f.at("extensions").get<std::vector<std::string>>());
         }
       }
     } catch (const Json::exception& e) {
       pending->send(std::unexpected(fmt::format("Invalid dialog options: {}", e.what())));
       return;
     }
-
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        title.empty() ? nullptr : title.c_str(), window,
-        directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
-        nullptr);
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    gtk_file_chooser_set_select_multiple(chooser, multiple);
-    if (!default_path.empty()) {
-      std::error_code ec;
-      if (std::filesystem::is_directory(default_path, ec)) {
-        gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
-      } else if (std::filesystem::exists(default_path, ec)) {
-        gtk_file_chooser_set_filename(chooser, default_path.c_str());
-      }
+    if (request->default_path.empty()) {
+      show_dialog(*request, DefaultPlace::none);
+      return;
     }
-    for (const auto& [filter_name, extensions] : filters) {
+    // Asking the file system can hang on a dead mount: never on the window's thread.
+    std::thread([this, request, queue_ref = queue] {
+      std::error_code ec;
+      DefaultPlace place = std::filesystem::is_directory(request->default_path, ec) ? DefaultPlace::folder
+                           : std::filesystem::exists(request->default_path, ec)    ? DefaultPlace::file
+                                                                                   : DefaultPlace::none;
+      queue_ref->post([this, request, place] { show_dialog(*request, place); });
+    }).detach();
+    auto* held = new std::pair<Impl*, std::shared_ptr<DialogRequest>>(this, request);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, kDefaultPathWaitMs,
+        [](gpointer p) -> gboolean {
+          auto* h = static_cast<std::pair<Impl*, std::shared_ptr<DialogRequest>>*>(p);
+          h->first->show_dialog(*h->second, DefaultPlace::none);
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer p) { delete static_cast<std::pair<Impl*, std::shared_ptr<DialogRequest>>*>(p); });
+  }
+
+  // On the GTK thread; the first call for a request opens its picker, later ones do nothing.
+  void show_dialog(DialogRequest& request, DefaultPlace place) {
+    if (request.shown) return;
+    request.shown = true;
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        request.title.empty() ? nullptr : request.title.c_str(), window,
+        request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+        nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_select_multiple(chooser, request.multiple);
+    if (place == DefaultPlace::folder) {
+      gtk_file_chooser_set_current_folder(chooser, request.default_path.c_str());
+    } else if (place == DefaultPlace::file) {
+      gtk_file_chooser_set_filename(chooser, request.default_path.c_str());
+    }
+    for (const auto& [filter_name, extensions] : request.filters) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, filter_name.c_str());
       for (const auto& ext : extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
       gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
     }
-    auto* run = new DialogRun{pending, multiple};
+    auto* run = new DialogRun{request.pending, request.multiple};
     g_signal_connect(dialog, "response", G_CALLBACK(&Impl::on_dialog_response), run);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
