@@ -17,6 +17,7 @@
 
 #include "main/http.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_release_hosts.hpp"
 #include "support/tls_server.hpp"
 
 extern char** environ;
@@ -57,7 +58,8 @@ bool run_launcher_client(const fs::path& target, Clock::duration& took) {
 
 bool run_release_download(Clock::duration& took) {
   auto start = Clock::now();
-  auto body = velmo::release_download("https://github.com" + kReleasePath, 20s);
+  auto body = velmo::release_download("https://github.com" + kReleasePath, 20s,
+                                       velmo::test::kTestReleaseHosts);
   if (!body) {
     std::fprintf(stderr, "release_download: %s\n", body.error().text().c_str());
     return false;

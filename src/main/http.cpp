@@ -506,6 +506,7 @@ Error unknown_host(std::string_view url) {
 
 Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
                           std::optional<milliseconds> timeout, Interrupt* interrupt) {
+  if (!is_set(client.settings().release_hosts.repository)) return fail(std::string(kNoReleaseSource));
   if (!is_release_url(url, client.settings().release_hosts)) return fail(unknown_host(url));
   auto parsed = ParsedUrl::parse(url);
   if (!parsed || !parsed->names_host_of(url)) return fail(unknown_host(url));
@@ -551,6 +552,7 @@ Result<HttpClient> make_content_client() {
 
 Result<HttpClient> make_release_client(milliseconds connect_timeout, milliseconds request_timeout,
                                        const ReleaseHosts& hosts) {
+  if (!is_set(hosts.repository)) return fail(std::string(kNoReleaseSource));
   HttpClientSettings settings{
       .user_agent = fmt::format(fmt::runtime(kReleaseUserAgent), VELMO_VERSION),
       .connect_timeout = connect_timeout,

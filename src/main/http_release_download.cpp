@@ -161,6 +161,7 @@ class DownloadStream final : public ByteReader {
 
 Result<HttpBody> release_download(std::string_view url, std::chrono::nanoseconds stall,
                                   const ReleaseHosts& hosts) {
+  if (!is_set(hosts.repository)) return fail(std::string(kNoReleaseSource));
   if (!is_release_url(url, hosts)) return fail(http_detail::unknown_host(url));
   using namespace std::chrono_literals;
   auto client = make_release_client(10s, 300s, hosts);

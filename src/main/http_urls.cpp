@@ -28,7 +28,7 @@ bool is_safe_url_path(std::string_view path) {
 }
 
 bool is_github_release_url(std::string_view url, const ReleaseHosts& hosts) {
-  if (!url.starts_with(kHttps)) return false;
+  if (!is_set(hosts.repository) || !url.starts_with(kHttps)) return false;
   std::string_view rest = url.substr(kHttps.size());
   std::size_t host_end = std::min(rest.find_first_of("/?#"), rest.size());
   std::string_view host = rest.substr(0, host_end);
@@ -48,7 +48,7 @@ bool is_github_release_url(std::string_view url, const ReleaseHosts& hosts) {
 }
 
 bool is_mirror_archive_url(std::string_view url, const ReleaseHosts& hosts) {
-  if (!url.starts_with(hosts.mirror_prefix)) return false;
+  if (!is_set(hosts.mirror_prefix) || !url.starts_with(hosts.mirror_prefix)) return false;
   std::string_view rest = url.substr(hosts.mirror_prefix.size());
   std::size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return false;
@@ -83,6 +83,7 @@ std::string url_host(std::string_view url) {
 }
 
 std::string_view mirror_host(const ReleaseHosts& hosts) {
+  if (!hosts.mirror_prefix.starts_with(kHttps)) return {};
   std::string_view rest = hosts.mirror_prefix.substr(kHttps.size());
   return rest.substr(0, rest.find('/'));
 }

@@ -15,7 +15,8 @@ inline constexpr std::size_t kMaxReleaseRedirects = 5;
 
 // No "..", no backslash, no escaped ".", "/" or "\" (in either letter case).
 bool is_safe_url_path(std::string_view path);
-// One of the code-hosting service's release addresses of the launcher's repository.
+// One of the code-hosting service's release addresses of the launcher's repository; none while
+// the repository is not set.
 bool is_github_release_url(std::string_view url, const ReleaseHosts& hosts = kReleaseHosts);
 // The mirror prefix, a release tag, "/" and "velmo-win64.zip", and nothing more.
 bool is_mirror_archive_url(std::string_view url, const ReleaseHosts& hosts = kReleaseHosts);
@@ -30,7 +31,7 @@ std::optional<std::string> check_redirect(std::string_view next,
 // The host of an address as error texts and markers name it: every leading "https://" removed,
 // then the text up to the first "/".
 std::string url_host(std::string_view url);
-// The host named in the mirror prefix.
+// The host named in the mirror prefix; empty when the mirror is not set.
 std::string_view mirror_host(const ReleaseHosts& hosts = kReleaseHosts);
 
 }  // namespace velmo

@@ -116,24 +116,44 @@ Status open_in_browser(const std::string& url) {
   return open_error(platform::open_in_browser(url), texts::opening_link_in_browser);
 }
 
-const std::vector<NamedLink>& links() {
-  // The release list follows the release hosts, so that the two never name different places.
-  static const std::string releases =
-      fmt::format("https://{}/{}/releases", kReleaseHosts.web_host, kReleaseHosts.repository);
-  static const std::vector<NamedLink> table = {
-      {"nevrel", "https://github.com/velmo-launcher/nevrel"},
-      {"velmo-releases", releases},
-      {"discord", "https://discord.gg/velmo"},
+std::vector<NamedLink> link_table(const LinkSettings& settings) {
+  // The release list follows the release repository, so that the two never name different places.
+  std::string releases = is_set(settings.release_repository)
+                             ? fmt::format("https://{}/{}/releases", kReleaseHosts.web_host,
+                                           settings.release_repository)
+                             : std::string(kNotSet);
+  return {
+      {"nevrel", std::string(settings.benchmark_tool)},
+      {"velmo-releases", std::move(releases)},
+      {"discord", std::string(settings.community)},
       {"nvidia-driver", "https://www.nvidia.com/en-us/geforce/drivers/"},
       {"xess-license", "https://github.com/intel/xess/blob/v3.0.2/LICENSE.txt"},
       {"dlssnr-source", "https://github.com/NVIDIAGameWorks/rtx-remix/releases/tag/remix-1.6.1"},
   };
+}
+
+const std::vector<NamedLink>& links() {
+  static const std::vector<NamedLink> table = link_table(
+      {.release_repository = kReleaseRepository, .benchmark_tool = kBenchmarkToolLink,
+       .community = kCommunityLink});
   return table;
 }
 
-Status open_link(const std::string& name) {
-  for (const auto& link : links()) {
-    if (link.name == name) return open_in_browser(std::string(link.url));
+std::vector<std::string> set_link_names(const std::vector<NamedLink>& table) {
+  std::vector<std::string> names;
+  for (const auto& link : table) {
+    if (is_set(link.url)) names.push_back(link.name);
+  }
+  return names;
+}
+
+Status open_link(const std::string& name, const std::vector<NamedLink>& table) {
+  for (const auto& link : table) {
+    if (link.name != name) continue;
+    if (!is_set(link.url)) {
+      return fail(fmt::format("This build has no address for the link {}, so nothing was opened.", name));
+    }
+    return open_in_browser(link.url);
   }
   return fail("Unknown link");
 }

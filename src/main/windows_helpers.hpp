@@ -27,14 +27,23 @@ Status show_in_explorer(const std::filesystem::path& path);
 Status open_in_browser(const std::string& url);
 
 struct NamedLink {
-  std::string_view name;
-  std::string_view url;
+  std::string name;
+  std::string url;  // "not set" for an address this build was not given
 };
-// The links the page may open by name.
+// The addresses of the links that are build settings (main/build_settings.hpp).
+struct LinkSettings {
+  std::string_view release_repository;  // owner/name; its release list is "velmo-releases"
+  std::string_view benchmark_tool;
+  std::string_view community;
+};
+std::vector<NamedLink> link_table(const LinkSettings& settings);
+// The links the page may open by name, as this build has them.
 const std::vector<NamedLink>& links();
+// The names whose address is set, in the table's order: the page shows a button for these only.
+std::vector<std::string> set_link_names(const std::vector<NamedLink>& table = links());
 
-// Command bodies.
-Status open_link(const std::string& name);
+// Command bodies. A link whose address is not set fails with a sentence and opens nothing.
+Status open_link(const std::string& name, const std::vector<NamedLink>& table = links());
 Result<bool> is_window_foreground(platform::NativeWindow window);
 
 }  // namespace velmo

@@ -5,6 +5,7 @@
 
 #include "main/hardware_probe.hpp"
 #include "main/text.hpp"
+#include "main/windows_helpers.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "settings/config_json.hpp"
@@ -215,6 +216,8 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
   for (const auto& d : setting_definitions()) definitions.push_back(setting_definition_json(d));
   j["notice"] = std::move(notice);
   j["selfInstall"] = std::move(self_install);
+  // The page shows a button only for a link this build can open.
+  j["links"] = set_link_names();
   return j;
 }
 

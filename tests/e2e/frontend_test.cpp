@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "main/app_context.hpp"
+#include "main/build_settings.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -121,13 +122,22 @@ TEST_F(FrontEnd, AnEmptyLanguageFollowsTheSystemAndTabsSwitchPages) {
   EXPECT_TRUE(page.has_value());
 }
 
-TEST_F(FrontEnd, TheCommunityButtonIsAnsweredThroughTheFacade) {
+TEST_F(FrontEnd, TheCommunityButtonIsShownOnlyWhenTheBuildHasTheLink) {
   start(Json::object());
   wait_for_frame();
+  if (!is_set(kCommunityLink)) {
+    EXPECT_EQ(driver().execute("return document.querySelectorAll('.top .discord').length;"), 0);
+    // Asked for anyway, the link is refused with a sentence and nothing is opened.
+    Json answer = launcher_->invoke("open_link", {{"name", "discord"}});
+    EXPECT_EQ(answer, Json::parse(R"({"ok":false,"error":"This build has no address for the link )"
+                                  R"(discord, so nothing was opened."})"));
+    EXPECT_FALSE(std::filesystem::exists(bin_.path() / "calls.txt"));
+    return;
+  }
   driver().execute("document.querySelector('.top .discord').click();");
   auto opened = first_opened();
   ASSERT_TRUE(opened.has_value()) << "the opener was never started";
-  EXPECT_NE(opened->get<std::string>().find("discord"), std::string::npos) << opened->dump();
+  EXPECT_EQ(opened->get<std::string>(), kCommunityLink) << opened->dump();
   // The answer came back as success: no error notice.
   EXPECT_EQ(driver().execute("return document.querySelectorAll('.notice.error').length;"), 0);
 }

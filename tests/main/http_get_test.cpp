@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "main/http.hpp"
+#include "support/test_release_hosts.hpp"
 #include "support/tls_server.hpp"
 
 namespace velmo {
@@ -32,7 +33,7 @@ std::string read_all(HttpBody& body) {
 class HttpGet : public ::testing::Test {
  protected:
   HttpClient client(std::chrono::milliseconds request_timeout = 20s) {
-    auto c = make_release_client(15s, request_timeout);
+    auto c = make_release_client(15s, request_timeout, test::kTestReleaseHosts);
     EXPECT_TRUE(c);
     return *c;
   }
@@ -108,10 +109,39 @@ TEST_F(HttpGet, AnswerClassesCarryTheirMarkers) {
   }
 }
 
+TEST_F(HttpGet, ABuildWithoutAReleaseSourceRefusesBeforeAnyRequest) {
+  server.on("/repos/velmo-launcher/velmo/releases/latest", Reply::text(R"({"tag_name":"v9"})"));
+  ReleaseHosts unset = test::kTestReleaseHosts;
+  unset.repository = kNotSet;
+  const std::string refusal =
+      "This build has no release source set, so it cannot check for or download launcher updates.";
+  auto release_client = make_release_client(15s, 20s, unset);
+  ASSERT_FALSE(release_client);
+  EXPECT_EQ(release_client.error().text(), refusal);
+  // Any client whose table leaves the source unset, whatever address it is asked for.
+  auto plain = make_http_client({.release_hosts = unset});
+  ASSERT_TRUE(plain);
+  for (const std::string& url : {kLatest, kMirror}) {
+    auto r = http_get(*plain, url);
+    ASSERT_FALSE(r) << url;
+    EXPECT_EQ(r.error().text(), refusal) << url;
+  }
+  auto download = release_download(kDownload, 1s, unset);
+  ASSERT_FALSE(download);
+  EXPECT_EQ(download.error().text(), refusal);
+  // And the launcher's own table, unless this build was given a source.
+  if (!is_set(kReleaseHosts.repository)) {
+    auto own = make_release_client(15s, 20s);
+    ASSERT_FALSE(own);
+    EXPECT_EQ(own.error().text(), refusal);
+  }
+  EXPECT_EQ(server.request_count(), 0u);
+}
+
 TEST(HttpGetTransport, AClosedPortIsUnreachable) {
   test::ScopedHttpSeam seam(HttpTestSeam{
       .connect_to = {fmt::format("api.github.com:443:127.0.0.1:{}", test::closed_loopback_port())}});
-  auto c = make_release_client(15s, 20s);
+  auto c = make_release_client(15s, 20s, test::kTestReleaseHosts);
   ASSERT_TRUE(c);
   auto r = http_get(*c, kLatest);
   ASSERT_FALSE(r);
@@ -131,7 +161,7 @@ TEST(HttpGetTransport, AServerWithoutATrustedCertificateForTheHostIsUnreachable)
 
   for (const HttpTestSeam& s : {untrusted, wrong_name}) {
     test::ScopedHttpSeam seam(s);
-    auto c = make_release_client(15s, 20s);
+    auto c = make_release_client(15s, 20s, test::kTestReleaseHosts);
     ASSERT_TRUE(c);
     auto r = http_get(*c, kLatest);
     ASSERT_FALSE(r);
@@ -194,7 +224,8 @@ TEST(HttpGetRedirects, EveryHopIsHeldToTheAllowListWhateverTheClient) {
   test::ScopedHttpSeam seam(server.seam());
   server.on(kDownload.substr(8), Reply::redirect("https://cdn.velmo.test/velmo-win64.zip"));
   server.on("cdn.velmo.test/velmo-win64.zip", Reply::text("not ours"));
-  auto content = make_http_client({.user_agent = "Velmo-Launcher/2.1.4"});
+  auto content = make_http_client(
+      {.user_agent = "Velmo-Launcher/2.1.4", .release_hosts = test::kTestReleaseHosts});
   ASSERT_TRUE(content);
   auto r = http_get(*content, kDownload);
   ASSERT_FALSE(r);

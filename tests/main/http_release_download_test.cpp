@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "main/http.hpp"
+#include "support/test_release_hosts.hpp"
 #include "support/tls_server.hpp"
 
 namespace velmo {
@@ -56,7 +57,7 @@ Result<std::string> read_all(HttpBody& body) {
 
 TEST_F(ReleaseDownload, StreamsTheWholeBodyWithItsLength) {
   server.on(kPath, Reply::generated(5'000'000));
-  auto body = release_download(kUrl, kStall);
+  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   EXPECT_EQ(body->content_length, 5'000'000u);
   auto all = read_all(*body);
@@ -69,7 +70,7 @@ TEST_F(ReleaseDownload, StreamsTheWholeBodyWithItsLength) {
 }
 
 TEST_F(ReleaseDownload, AnUnknownHostIsRefusedAndNothingSent) {
-  auto r = release_download("https://evil.example/velmo-win64.zip", kStall);
+  auto r = release_download("https://evil.example/velmo-win64.zip", kStall, test::kTestReleaseHosts);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(),
             "Refusing to connect to an unknown host: https://evil.example/velmo-win64.zip");
@@ -78,7 +79,7 @@ TEST_F(ReleaseDownload, AnUnknownHostIsRefusedAndNothingSent) {
 
 TEST_F(ReleaseDownload, AnErrorAnswerComesAsHttpGetMadeIt) {
   server.on(kPath, Reply::status_only(404));
-  auto r = release_download(kUrl, kStall);
+  auto r = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), kUrl + " returned HTTP 404 Not Found");
   EXPECT_NE(r.error().find<NotFound>(), nullptr);
@@ -90,7 +91,7 @@ TEST_F(ReleaseDownload, NoAnswerWithinTheStallIsUnreachable) {
   silent.stall_before_head = true;
   server.on(kPath, silent);
   auto started = std::chrono::steady_clock::now();
-  auto r = release_download(kUrl, kStall);
+  auto r = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_FALSE(r);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
   EXPECT_EQ(r.error().text(), "github.com cannot be reached: no answer within 0.8 s");
@@ -105,7 +106,7 @@ TEST_F(ReleaseDownload, ABodyThatStopsFailsTheReadAfterTheStall) {
   stops.content_length = 1000;
   stops.ending = Reply::Ending::stall;
   server.on(kPath, stops);
-  auto body = release_download(kUrl, kStall);
+  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   auto all = read_all(*body);
   ASSERT_FALSE(all);
@@ -120,7 +121,7 @@ TEST_F(ReleaseDownload, ASlowSteadyBodyLongerThanTheStallPasses) {
   Reply slow = Reply::paced("0123456789", 36, 50ms);
   slow.head_delay = 200ms;
   server.on(kPath, slow);
-  auto body = release_download(kUrl, kStall);
+  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   auto all = read_all(*body);
   ASSERT_TRUE(all) << all.error().text();
@@ -132,7 +133,7 @@ TEST_F(ReleaseDownload, ADroppedConnectionEndsTheReaderThreadByItself) {
   dropped.content_length = 1'000'000;
   dropped.ending = Reply::Ending::drop;
   server.on(kPath, dropped);
-  auto body = release_download(kUrl, kStall);
+  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   auto all = read_all(*body);
   ASSERT_FALSE(all);
@@ -143,7 +144,7 @@ TEST_F(ReleaseDownload, ADroppedConnectionEndsTheReaderThreadByItself) {
 
 TEST_F(ReleaseDownload, DroppingTheStreamStopsTheTransferAndItsThread) {
   server.on(kPath, Reply::generated(1ull << 30));
-  auto body = release_download(kUrl, kStall);
+  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   std::byte buf[1000];
   ASSERT_TRUE(body->read(buf));

@@ -5,29 +5,61 @@
 
 #include "main/http_release_text.hpp"
 #include "main/http_urls.hpp"
+#include "support/test_release_hosts.hpp"
 
 namespace velmo {
 namespace {
 
+constexpr const ReleaseHosts& kHosts = test::kTestReleaseHosts;
 const std::string kRepo = "https://github.com/velmo-launcher/velmo";
 const std::string kApi = "https://api.github.com/repos/velmo-launcher/velmo";
-const std::string kMirrorPrefix = std::string(kReleaseHosts.mirror_prefix);
+const std::string kMirrorPrefix = std::string(kHosts.mirror_prefix);
 
 TEST(ReleaseHosts, TheMirrorPrefixHasItsFixedShape) {
-  // "https://", the host, a path of two folder names, "/releases/download/".
-  const std::string head = "https://" + std::string(mirror_host());
-  const std::string tail = "/releases/download/";
-  ASSERT_TRUE(kMirrorPrefix.starts_with(head + "/"));
-  ASSERT_TRUE(kMirrorPrefix.ends_with(tail));
-  EXPECT_EQ(mirror_host(), "dl.velmo-launcher.org");
-  std::string folders = kMirrorPrefix.substr(head.size() + 1);
-  folders.resize(folders.size() - tail.size());
-  auto slash = folders.find('/');
-  ASSERT_NE(slash, std::string::npos) << folders;
-  EXPECT_GT(slash, 0u) << folders;
-  EXPECT_EQ(folders.find('/', slash + 1), std::string::npos) << folders;
-  EXPECT_LT(slash + 1, folders.size()) << folders;
-  EXPECT_TRUE(is_safe_url_path(folders)) << folders;
+  EXPECT_EQ(mirror_host(kHosts), "dl.velmo-launcher.org");
+  // The tests' table, and the build's own when it was given a mirror.
+  std::vector<const ReleaseHosts*> tables = {&kHosts};
+  if (is_set(kReleaseHosts.mirror_prefix)) tables.push_back(&kReleaseHosts);
+  for (const ReleaseHosts* hosts : tables) {
+    // "https://", the host, a path of two folder names, "/releases/download/".
+    const std::string prefix(hosts->mirror_prefix);
+    const std::string head = "https://" + std::string(mirror_host(*hosts));
+    const std::string tail = "/releases/download/";
+    ASSERT_TRUE(prefix.starts_with(head + "/")) << prefix;
+    ASSERT_TRUE(prefix.ends_with(tail)) << prefix;
+    std::string folders = prefix.substr(head.size() + 1);
+    folders.resize(folders.size() - tail.size());
+    auto slash = folders.find('/');
+    ASSERT_NE(slash, std::string::npos) << folders;
+    EXPECT_GT(slash, 0u) << folders;
+    EXPECT_EQ(folders.find('/', slash + 1), std::string::npos) << folders;
+    EXPECT_LT(slash + 1, folders.size()) << folders;
+    EXPECT_TRUE(is_safe_url_path(folders)) << folders;
+  }
+}
+
+TEST(ReleaseHosts, WithoutARepositoryOrMirrorNothingIsAReleaseAddress) {
+  ReleaseHosts unset = kHosts;
+  unset.repository = kNotSet;
+  unset.mirror_prefix = kNotSet;
+  for (const std::string& u : std::vector<std::string>{
+           kRepo + "/releases/latest",
+           kApi + "/releases/latest",
+           "https://objects.githubusercontent.com/x",
+           "https://github.com/not set/releases/latest",
+           kMirrorPrefix + "v2.1.5/velmo-win64.zip",
+           "not setv2.1.5/velmo-win64.zip",
+       }) {
+    EXPECT_FALSE(is_release_url(u, unset)) << u;
+  }
+  const std::vector<std::string> earlier = {kRepo + "/releases/latest"};
+  EXPECT_NE(check_redirect("https://objects.githubusercontent.com/x", earlier, unset), std::nullopt);
+  EXPECT_EQ(mirror_host(unset), "");
+  // A repository without a mirror: the code-hosting service only.
+  ReleaseHosts no_mirror = kHosts;
+  no_mirror.mirror_prefix = kNotSet;
+  EXPECT_TRUE(is_release_url(kRepo + "/releases/latest", no_mirror));
+  EXPECT_FALSE(is_release_url(kMirrorPrefix + "v2.1.5/velmo-win64.zip", no_mirror));
 }
 
 TEST(IsSafeUrlPath, RefusesClimbingAndEscapedSeparators) {
@@ -50,7 +82,7 @@ TEST(IsGithubReleaseUrl, AcceptsOnlyTheRepositorysReleaseAddresses) {
            "https://release-assets.githubusercontent.com/x%2e%2e?sig=1",
            "https://objects.githubusercontent.com",
        }) {
-    EXPECT_TRUE(is_github_release_url(u)) << u;
+    EXPECT_TRUE(is_github_release_url(u, kHosts)) << u;
   }
   for (const std::string& u : std::vector<std::string>{
            "http://github.com/velmo-launcher/velmo/releases/latest",
@@ -72,12 +104,12 @@ TEST(IsGithubReleaseUrl, AcceptsOnlyTheRepositorysReleaseAddresses) {
            "https://user@objects.githubusercontent.com/x",
            "https://objects.githubusercontent.com:8443/x",
        }) {
-    EXPECT_FALSE(is_github_release_url(u)) << u;
+    EXPECT_FALSE(is_github_release_url(u, kHosts)) << u;
   }
 }
 
 TEST(IsMirrorArchiveUrl, AcceptsPrefixTagAndArchiveName) {
-  EXPECT_TRUE(is_mirror_archive_url(kMirrorPrefix + "v2.1.5/velmo-win64.zip"));
+  EXPECT_TRUE(is_mirror_archive_url(kMirrorPrefix + "v2.1.5/velmo-win64.zip", kHosts));
   for (const char* rest : {
            "/velmo-win64.zip",
            "../velmo-win64.zip",
@@ -90,19 +122,19 @@ TEST(IsMirrorArchiveUrl, AcceptsPrefixTagAndArchiveName) {
            "v2?/velmo-win64.zip",
            "velmo-win64.zip",
        }) {
-    EXPECT_FALSE(is_mirror_archive_url(kMirrorPrefix + rest)) << rest;
+    EXPECT_FALSE(is_mirror_archive_url(kMirrorPrefix + rest, kHosts)) << rest;
   }
-  EXPECT_FALSE(is_mirror_archive_url(kRepo + "/releases/download/v2.1.5/velmo-win64.zip"));
+  EXPECT_FALSE(is_mirror_archive_url(kRepo + "/releases/download/v2.1.5/velmo-win64.zip", kHosts));
 }
 
 TEST(CheckRedirect, FollowsAtMostFiveAllowedHops) {
   const std::string next = "https://objects.githubusercontent.com/x";
   std::vector<std::string> earlier{kRepo + "/releases/download/v2.1.5/velmo-win64.zip"};
   for (int hop = 1; hop <= 5; ++hop) {
-    EXPECT_EQ(check_redirect(next, earlier), std::nullopt) << hop;
+    EXPECT_EQ(check_redirect(next, earlier, kHosts), std::nullopt) << hop;
     earlier.push_back(next);
   }
-  EXPECT_EQ(check_redirect(next, earlier), "too many redirects (more than 5)");
+  EXPECT_EQ(check_redirect(next, earlier, kHosts), "too many redirects (more than 5)");
 }
 
 TEST(CheckRedirect, KeepsEachRequestOnItsOwnSide) {
@@ -125,7 +157,7 @@ TEST(CheckRedirect, KeepsEachRequestOnItsOwnSide) {
        }) {
     std::vector<std::string> earlier;
     if (!c.first.empty()) earlier.push_back(c.first);
-    auto r = check_redirect(c.next, earlier);
+    auto r = check_redirect(c.next, earlier, kHosts);
     if (c.follows) {
       EXPECT_EQ(r, std::nullopt) << c.first << " -> " << c.next;
     } else {

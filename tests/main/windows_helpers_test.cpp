@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "main/build_settings.hpp"
 #include "platform/registry.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
@@ -62,8 +63,12 @@ TEST(OpenLink, OpensKnownNamesOnlyThroughTheDesktopOpener) {
   test::install_fake("fake_opener", dir.path(), "xdg-open");
   test::PathPrepend path(dir.path());
 
-  EXPECT_EQ(open_link("Discord").error().text(), "Unknown link");
-  ASSERT_TRUE(open_link("discord"));
+  // The community link as a build that was given one has it.
+  const auto table = link_table({.release_repository = "velmo-test/velmo",
+                                 .benchmark_tool = kNotSet,
+                                 .community = "https://discord.gg/velmo"});
+  EXPECT_EQ(open_link("Discord", table).error().text(), "Unknown link");
+  ASSERT_TRUE(open_link("discord", table));
   ASSERT_TRUE(show_in_explorer(dir.path()));
   // The opener is not waited for: its two records appear when both copies have run, which a
   // busy machine may take a while to get to.
@@ -78,8 +83,35 @@ TEST(OpenLink, OpensKnownNamesOnlyThroughTheDesktopOpener) {
   }
   EXPECT_NE(seen.find("https://discord.gg/velmo\n"), std::string::npos) << seen;
   EXPECT_NE(seen.find(dir.path().string() + "\n"), std::string::npos) << seen;
-  EXPECT_EQ(links().size(), 6u);
-  for (const auto& l : links()) EXPECT_TRUE(l.url.starts_with("https://")) << l.name;
+  for (const auto& l : links()) {
+    EXPECT_TRUE(l.url.starts_with("https://") || l.url == kNotSet) << l.name;
+  }
+}
+
+TEST(OpenLink, ALinkWithoutAnAddressIsNotOfferedAndOpensNothing) {
+#ifdef _WIN32
+  GTEST_SKIP() << "xdg-open is Linux's; Windows opens links through Explorer";
+#endif
+  const auto unset = link_table({.release_repository = kNotSet, .benchmark_tool = kNotSet,
+                                 .community = kNotSet});
+  EXPECT_EQ(set_link_names(unset),
+            (std::vector<std::string>{"nvidia-driver", "xess-license", "dlssnr-source"}));
+  test::TempDir dir;
+  test::install_fake("fake_opener", dir.path(), "xdg-open");
+  test::PathPrepend path(dir.path());
+  for (const char* name : {"nevrel", "velmo-releases", "discord"}) {
+    auto r = open_link(name, unset);
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().text(),
+              fmt::format("This build has no address for the link {}, so nothing was opened.", name));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "calls.txt")) << "the opener was started";
+
+  const auto set = link_table({.release_repository = "velmo-test/velmo",
+                               .benchmark_tool = "https://tool.test/nevrel",
+                               .community = "https://chat.test/velmo"});
+  EXPECT_EQ(set_link_names(set).size(), 6u);
+  EXPECT_EQ(set[1].url, "https://github.com/velmo-test/velmo/releases");
 }
 
 TEST(WindowIsForeground, NoWindowIsAnError) {

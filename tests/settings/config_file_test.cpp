@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "main/windows_helpers.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -326,7 +328,7 @@ TEST(ConfigKilledWrite, AKilledWriterLeavesTheOldFileOrTheNewOneNeverAPart) {
   }
 }
 
-TEST(ConfigBridge, BootstrapAnswersItsSevenKeysWith114Definitions) {
+TEST(ConfigBridge, BootstrapAnswersItsEightKeysWith114Definitions) {
   test::TempDir dir;
   dir.write("game/game_scarlett_master.exe", "exe");
   Config c;
@@ -342,7 +344,7 @@ TEST(ConfigBridge, BootstrapAnswersItsSevenKeysWith114Definitions) {
   Reply r = cmd->handler(Invocation{"bootstrap", args, state, app});
   platform::unset_env("TAVERIN_GAME_DIR");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->size(), 7u);
+  EXPECT_EQ(r->size(), 8u);
   EXPECT_EQ((*r)["appVersion"], "2.1.4");
   EXPECT_EQ((*r)["config"]["paths"]["gameDir"], (dir / "game").string());
   EXPECT_EQ((*r)["configPath"], config_path(dir.path()).string());
@@ -354,6 +356,13 @@ TEST(ConfigBridge, BootstrapAnswersItsSevenKeysWith114Definitions) {
   EXPECT_EQ((*r)["selfInstall"],
             Json::parse(R"({"state":"skip","mode":null,"defaultDir":"","currentDir":"","drives":[],)"
                         R"("lowSpaceBytes":1000000000,"inPlace":false})"));
+  // The links this build can open, the three with fixed addresses always among them.
+  const Json links = (*r)["links"];
+  ASSERT_TRUE(links.is_array());
+  EXPECT_EQ(links, Json(set_link_names()));
+  for (const char* fixed : {"nvidia-driver", "xess-license", "dlssnr-source"}) {
+    EXPECT_NE(std::find(links.begin(), links.end(), fixed), links.end()) << fixed;
+  }
 }
 
 TEST(ConfigBridge, SaveConfigAndCheckPathThroughTheTable) {

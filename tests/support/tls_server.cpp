@@ -20,7 +20,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include "main/release_hosts.hpp"
+#include "main/http_urls.hpp"
+#include "support/test_release_hosts.hpp"
 
 namespace velmo::test {
 
@@ -182,10 +183,10 @@ std::uint16_t closed_loopback_port() {
 }
 
 std::vector<std::string> release_host_names() {
-  std::vector<std::string> hosts{std::string(kReleaseHosts.web_host),
-                                 std::string(kReleaseHosts.api_host)};
-  for (auto h : kReleaseHosts.asset_hosts) hosts.emplace_back(h);
-  hosts.emplace_back(mirror_host());
+  std::vector<std::string> hosts{std::string(kTestReleaseHosts.web_host),
+                                 std::string(kTestReleaseHosts.api_host)};
+  for (auto h : kTestReleaseHosts.asset_hosts) hosts.emplace_back(h);
+  hosts.emplace_back(mirror_host(kTestReleaseHosts));
   return hosts;
 }
 

@@ -31,6 +31,7 @@ export function bootstrapInfo(overrides: Partial<BootstrapInfo> = {}, language =
       state: 'skip', mode: null, defaultDir: '', currentDir: '/opt/velmo', drives: [],
       lowSpaceBytes: 1_000_000_000, inPlace: false,
     },
+    links: ['nevrel', 'velmo-releases', 'discord', 'nvidia-driver', 'xess-license', 'dlssnr-source'],
     ...overrides,
   };
 }

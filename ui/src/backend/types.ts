@@ -84,6 +84,8 @@ export interface BootstrapInfo {
   definitions: SettingDefinition[];
   notice: string | null;
   selfInstall: SelfInstallStatus;
+  /** The names of the links this build can open; a button for any other is not shown. */
+  links: string[];
 }
 
 export type Kind = 'play' | 'shaders' | 'profile';

@@ -36,6 +36,8 @@ export interface CoreStores {
   console: ConsoleStore;
   saves: SavesStore;
   version: string;
+  /** The links this build can open by name (`commands.openLink`). */
+  links: ReadonlySet<string>;
   readonly screen: Screen;
   dispose(): void;
 }
@@ -145,6 +147,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       gameDir: () => settings.config.paths.gameDir,
     }),
     version: info.appVersion,
+    links: new Set(info.links),
     get screen(): Screen {
       return screenFor({
         run: presentedRun(run.state, prepare.state),

@@ -1,5 +1,6 @@
 import { afterAll, describe, expect, test } from 'vitest';
 import type { Page } from 'playwright-core';
+import { bootstrapInfo } from '../../mock/defaults';
 import { calls, closeBrowser, emit, open } from './browser';
 import { setUpAnswers } from '../../mock/defaults';
 import { defaultRuntimePackages } from '../../mock/runtimes';
@@ -114,6 +115,15 @@ describe('title bar', () => {
 });
 
 describe('notices', () => {
+  test('a build without a community link shows no Discord button', async () => {
+    const { page, context } = await open({
+      scenario: { answers: { bootstrap: { value: bootstrapInfo({ links: ['nvidia-driver'] }) } } },
+    });
+    await page.locator('.win').waitFor();
+    expect(await page.locator('.top .discord').count()).toBe(0);
+    await context.close();
+  });
+
   test('a failing Discord link shows an error notice that stays until dismissed', async () => {
     const { page, context } = await open({
       clock: true,
