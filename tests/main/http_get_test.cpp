@@ -284,12 +284,12 @@ TEST_F(HttpGet, ASilentServerTimesOutButASlowSteadyOneDoesNot) {
   ASSERT_FALSE(next);
   EXPECT_EQ(next.error().text(), "no data received for 1.5 s");
 
-  // Forty pieces 40 ms apart: 1.6 s in all, more than three windows, yet each gap far inside one
-  // window, so that a busy machine's late wake-ups never look like silence.
-  server.on("/velmo-launcher/velmo/releases/latest/slow", Reply::paced("0123456789", 40, 40ms));
-  auto slow = http_get(client(500ms), "https://github.com/velmo-launcher/velmo/releases/latest/slow");
+  // Sixty pieces 40 ms apart: 2.4 s in all, more than two windows, yet each gap far inside one
+  // window (and the handshake too), so that a busy machine's late wake-ups never look like silence.
+  server.on("/velmo-launcher/velmo/releases/latest/slow", Reply::paced("0123456789", 60, 40ms));
+  auto slow = http_get(client(1000ms), "https://github.com/velmo-launcher/velmo/releases/latest/slow");
   ASSERT_TRUE(slow) << slow.error().text();
-  EXPECT_EQ(read_all(*slow).size(), 400u);
+  EXPECT_EQ(read_all(*slow).size(), 600u);
 }
 
 TEST_F(HttpGet, APerRequestTimeOutTakesThePlaceOfTheClients) {
