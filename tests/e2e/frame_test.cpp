@@ -1,10 +1,14 @@
 // The frame as a player meets it in the real window: the moving backdrop, tab labels that fit in
-// every language, and one screenshot per page and language kept under the build folder.
+// every language, one screenshot per page and language kept under the build folder, and a
+// window that works without GL or compositing.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <ostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,36 @@ TEST_F(Frame, ThePlayLoopPlaysPausesAwayFromPlayAndGoesOnFromWhereItWas) {
   auto again = playing_past(paused->get<double>() + 0.3);
   ASSERT_TRUE(again.has_value()) << "the loop did not go on after Play came back: " << last_video_.dump();
 }
+
+// A variable of the environment a machine without working GL starts the launcher in.
+struct Environment {
+  const char* name;
+  const char* value;
+  friend void PrintTo(const Environment& e, std::ostream* out) { *out << e.name << '=' << e.value; }
+};
+
+struct WithoutCompositing : Frame, testing::WithParamInterface<Environment> {
+  void TearDown() override { ::unsetenv(GetParam().name); }
+};
+
+TEST_P(WithoutCompositing, AFirstStartOpensPcSetupAndPagesChangeWithoutATransition) {
+  ::setenv(GetParam().name, GetParam().value, 1);
+  // A fresh data folder: the frame opens PC Setup by itself, the change a transition would make.
+  start();
+  EXPECT_EQ(driver().execute("return document.querySelector('.win').dataset.page;"), "setup");
+  EXPECT_EQ(driver().execute("return typeof document.startViewTransition;"), "undefined");
+  go_to("settings");
+  go_to("play");
+  // Still there a while later, where the transition's timer would have ended the process.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(driver().execute("return document.querySelector('.win').dataset.page;"), "play");
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, WithoutCompositing,
+                         testing::Values(Environment{"GDK_GL", "disable"},
+                                         Environment{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
+                                         Environment{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmo::e2e

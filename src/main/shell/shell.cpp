@@ -26,6 +26,24 @@ constexpr const char* kScheme = "velmo";
 constexpr const char* kOrigin = "velmo://app/";
 
 // Where a press on the page happened, for a move that the page asks for right after it.
+// Without compositing (no GL, or WebKit told to do without it) this WebKitGTK crashes in our
+// process once a page starts a document view transition. The feature is turned off then, and
+// the page changes pages without a transition, as it does where the document offers none.
+void turn_off_view_transitions_without_compositing(WebKitSettings* settings) {
+  if (webkit_settings_get_hardware_acceleration_policy(settings) !=
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
+    return;
+  }
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), "ViewTransitions") == 0) {
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
+}
+
 struct Press {
   guint button = 0;
   double x_root = 0, y_root = 0;
@@ -225,6 +243,7 @@ struct Shell::Impl {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    turn_off_view_transitions_without_compositing(settings);
     sink->attach(view);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
