@@ -17,6 +17,7 @@
 
 #include "main/bridge.hpp"
 #include "main/error.hpp"
+#include "main/text.hpp"
 
 namespace velmo {
 
@@ -44,7 +45,8 @@ struct ArgCodec<std::filesystem::path> {
   static std::expected<std::filesystem::path, std::string> decode(const Json& j) {
     auto text = ArgCodec<std::string>::decode(j);
     if (!text) return std::unexpected(text.error());
-    return std::filesystem::path(*text);
+    // Through the system's narrow conversion a "José" would name another folder on Windows.
+    return utf8_path(*text);
   }
 };
 

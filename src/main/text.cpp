@@ -182,24 +182,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   return lines;
 }
 
-std::filesystem::path utf8_path(std::string_view text) {
-#ifdef _WIN32
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-#else
-  return std::filesystem::path(std::string(text));
-#endif
-}
-
-std::string path_text(const std::filesystem::path& path) {
-#ifdef _WIN32
-  auto u8 = path.u8string();
-  return std::string(reinterpret_cast<const char*>(u8.data()), u8.size());
-#else
-  return path.string();
-#endif
-}
-
 std::string_view extension_of(std::string_view p) {
   auto sep = p.find_last_of("/\\");
   std::string_view name = sep == std::string_view::npos ? p : p.substr(sep + 1);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/path_text.hpp"
+
 namespace velmo {
 
 // Replaces every invalid UTF-8 sequence of the text by U+FFFD.
@@ -33,10 +35,10 @@ std::string utf8_of(std::u32string_view code_points);
 // "\n" counts, a final "\n" gives no empty last line.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-// Paths in the configuration are UTF-8 text; these convert without the system's code page.
-std::filesystem::path utf8_path(std::string_view text);
-// The path as UTF-8 text; on systems with byte paths the bytes as they are (possibly invalid).
-std::string path_text(const std::filesystem::path& path);
+// Paths in the configuration and the page's messages are UTF-8 text; these convert without the
+// system's code page.
+using platform::path_text;
+using platform::utf8_path;
 
 // The extension after the last "." of the final name, unless that dot starts the name.
 std::string_view extension_of(std::string_view path_text);

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "main/windows_helpers.hpp"
-
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "main/bridge.hpp"
+#include "main/text.hpp"
+#include "main/windows_helpers.hpp"
 #include "platform/environment.hpp"
 #include "platform/process.hpp"
 #include "settings/config_file.hpp"
@@ -391,6 +392,19 @@ TEST(ConfigBridge, SaveConfigAndCheckPathThroughTheTable) {
   Reply fine = call("check_path", Json::parse(R"({"key":"shaderReplace","path":""})"));
   ASSERT_TRUE(fine);
   EXPECT_TRUE(fine->is_null());
+}
+
+TEST(ConfigBridge, APathBeyondAsciiFromThePageNamesTheFolderOnDisk) {
+  test::TempDir dir;
+  const fs::path folder = dir.path() / utf8_path("Jos\u00e9 \u0417\u0435\u0440\u0430\u0442");
+  fs::create_directories(folder);
+  std::ofstream(folder / "taverin.exe") << "exe";
+  Launcher state = Launcher::create(dir.path());
+  App app;
+  // The page's message holds UTF-8 text.
+  const Json args = {{"key", "taverinExe"}, {"path", path_text(folder / "taverin.exe")}};
+  Reply r = find_command("check_path")->handler(Invocation{"check_path", args, state, app});
+  EXPECT_TRUE(r) << r.error();
 }
 
 }  // namespace

@@ -100,8 +100,6 @@ std::string narrow(std::wstring_view s) {
   return out;
 }
 
-std::string path_text(const std::filesystem::path& p) { return narrow(p.native()); }
-
 std::wstring quote_argument(std::wstring_view arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
     return std::wstring(arg);

@@ -1,7 +1,6 @@
 // Text at the Win32 boundary: the launcher speaks UTF-8, the system's wide interfaces UTF-16.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +10,6 @@ namespace velmo::platform::win {
 // Invalid sequences (bad UTF-8, unpaired surrogates) become U+FFFD; embedded NULs are kept.
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
-
-std::string path_text(const std::filesystem::path& p);
 
 // One argument quoted so that the usual command-line parsing of a C runtime gives it back
 // unchanged (backslashes count only in front of a double quote).
