@@ -117,15 +117,16 @@ TEST_F(ReleaseDownload, ABodyThatStopsFailsTheReadAfterTheStall) {
 }
 
 TEST_F(ReleaseDownload, ASlowSteadyBodyLongerThanTheStallPasses) {
-  // 1.8 s in all, each gap far inside the stall.
-  Reply slow = Reply::paced("0123456789", 36, 50ms);
+  // 3 s in all, more than the stall, yet each gap and the handshake of a loaded machine far
+  // inside it.
+  Reply slow = Reply::paced("0123456789", 60, 50ms);
   slow.head_delay = 200ms;
   server.on(kPath, slow);
-  auto body = release_download(kUrl, kStall, test::kTestReleaseHosts);
+  auto body = release_download(kUrl, 2s, test::kTestReleaseHosts);
   ASSERT_TRUE(body) << body.error().text();
   auto all = read_all(*body);
   ASSERT_TRUE(all) << all.error().text();
-  EXPECT_EQ(all->size(), 360u);
+  EXPECT_EQ(all->size(), 600u);
 }
 
 TEST_F(ReleaseDownload, ADroppedConnectionEndsTheReaderThreadByItself) {
