@@ -3,6 +3,7 @@ import EmptyPage from './EmptyPage.svelte';
 import ConsolePage from '../console/ConsolePage.svelte';
 import SettingsPage from '../settings/page/SettingsPage.svelte';
 import SetupPage from '../setup/SetupPage.svelte';
+import PlayPage from '../play/PlayPage.svelte';
 
 export const PAGES = [
   { id: 'play', label: 'nav.play' },
@@ -21,7 +22,7 @@ export interface PageProps {
 
 // Each page brings its own component; until then its panel stays empty.
 export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
-  play: EmptyPage,
+  play: PlayPage,
   benchmark: EmptyPage,
   setup: SetupPage,
   settings: SettingsPage,

@@ -1,6 +1,7 @@
 // What the Play page says: headline, failure notice, next-start summary and the bold values
 // of the under-line, as functions of the run and the settings.
 import type { RunState, Screen } from '../stores/contracts';
+import { crashKey, crashReason } from '../stores/runState';
 
 export type Phase = 'unknown' | 'wait' | 'enter' | 'none';
 
@@ -44,16 +45,7 @@ export function boldParts(t: T, key: string, name: string, bold: string, values:
   return { before: text.slice(0, at), bold, after: text.slice(at + 1) };
 }
 
-const CRASH_REASONS = ['access_violation', 'device_lost', 'cpp_exception', 'fail_fast', 'internal_error',
-  'unsupported_gpu', 'other'];
-
 export type Failed = Extract<RunState, { kind: 'failed' }>;
-
-export function crashKey(run: Failed): string {
-  const reason = CRASH_REASONS.includes(run.reason ?? '') ? run.reason! : 'other';
-  if (run.processKind === 'shaders' && reason === 'access_violation') return 'crash.prepare.access_violation';
-  return `crash.${reason}`;
-}
 
 const PATH_FRAGMENT = 'is not set. Choose it in Settings → Game & Paths';
 
@@ -74,10 +66,10 @@ export function failureTitle(run: Failed, { t }: Pick<FailureTexts, 't'>): strin
 export function failureBody(run: Failed, reachedPlaying: boolean, { t, tn, tBackend, has }: FailureTexts): string {
   if (run.refused && run.message.trim() === '') return t('play.notice.start_refused_unknown');
   const parts: string[] = [];
-  const reason = CRASH_REASONS.includes(run.reason ?? '') ? run.reason : 'other';
+  const reason = crashReason(run.reason);
   if (reason === 'other' && run.message !== '') parts.push(tBackend(run.message));
   else {
-    const key = crashKey(run);
+    const key = crashKey(run.processKind, reason);
     parts.push(has(key) ? t(key) : run.message);
   }
   if (!run.refused && reachedPlaying && run.playedSecs !== null && run.playedSecs >= 60) {

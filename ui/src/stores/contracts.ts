@@ -12,6 +12,8 @@ export interface SetupStoreContract {
   readonly needsSetup: boolean;
   readonly diagnostic: boolean;
   readonly problemCount: number;
+  // the titles of the PC Setup rows whose tone is warn or bad
+  readonly problems?: readonly string[];
   refresh: Refresh;
   // Both report their own success and failure; `saveLogs` also passes a failure on.
   saveLogs?(): Promise<SaveLogsResult>;

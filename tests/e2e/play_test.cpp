@@ -1,0 +1,208 @@
+// The main road in the real window: PLAY with the fake core as taverin.exe, its progress and
+// output on the Play and Console pages, a crash explained, a run stopped, and a quick setting
+// that reaches settings.ini on disk.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlayRoad : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+    test::install_fake("fake_opener", bin_.path(), "xdg-open");
+    path_.emplace(bin_.path());
+    core_exe_ = test::install_fake("fake_core", setup_.path() / "core", "taverin.exe");
+    fs::create_directories(setup_.path() / "game");
+    std::ofstream(setup_.path() / "game" / "game_scarlett_master.exe") << "game";
+    fs::create_directories(setup_.path() / "data");
+    fs::create_directories(setup_.path() / "cache");
+  }
+
+  fs::path core_dir() const { return setup_.path() / "core"; }
+
+  void script(const Json& calls) { std::ofstream(core_dir() / "fake-core.json") << Json{{"calls", calls}}.dump(); }
+
+  void go(const std::string& name) { std::ofstream(core_dir() / name) << ""; }
+
+  void start() {
+    Json config = {{"paths",
+                    {{"gameDir", (setup_.path() / "game").string()},
+                     {"taverinExe", core_exe_.string()},
+                     {"dataDir", (setup_.path() / "data").string()},
+                     {"cacheDir", (setup_.path() / "cache").string()},
+                     {"shaderReplace", ""}}},
+                   {"language", "en"}};
+    auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << config.dump(2) << '\n';
+    launcher_.emplace(Launcher::start_in(home_.path()));
+    // Settled: the intro is over and the first start's opening of PC Setup has been made.
+    ASSERT_TRUE(wait_for("document.querySelector('.win') && !document.querySelector('.win').classList.contains('introing')"
+                         " && localStorage.getItem('velmo.setupSeen') === '1'"))
+        << launcher_->driver().log_tail();
+    go_to("play");
+    ASSERT_TRUE(wait_for("document.querySelector('[data-testid=play-button]') !== null"))
+        << launcher_->driver().log_tail();
+  }
+
+  // The page shown once the switch has settled (with motion on it runs a view transition).
+  // A press while a transition still runs may be taken by the page that is leaving: press again.
+  void go_to(const std::string& page) {
+    const std::string on = "document.querySelector('.win').dataset.page === " + Json(page).dump();
+    ASSERT_TRUE(wait_for("document.documentElement.hasAttribute('data-vt') ? false : " + on +
+                         " ? true : (document.getElementById('tab-" + page + "').click(), false)"))
+        << "the page never became " << page;
+  }
+
+  WebDriver& driver() { return launcher_->driver(); }
+
+  Json run(const std::string& body) { return driver().execute(body); }
+
+  // Waits until the expression is true in the page.
+  bool wait_for(const std::string& expression) {
+    return Launcher::poll([&]() -> std::optional<Json> {
+             Json v = run("return !!(" + expression + ");");
+             if (v.is_boolean() && v.get<bool>()) return v;
+             return std::nullopt;
+           })
+        .has_value();
+  }
+
+  std::string text_of(const std::string& selector) {
+    Json v = run("const e = document.querySelector(" + Json(selector).dump() + "); return e ? e.textContent : null;");
+    return v.is_string() ? v.get<std::string>() : "";
+  }
+
+  bool screen_is(const std::string& screen) {
+    return wait_for("document.querySelector('[data-testid=play-button]')?.dataset.screen === " + Json(screen).dump());
+  }
+
+  void click(const std::string& selector) {
+    run("document.querySelector(" + Json(selector).dump() + ").click();");
+  }
+
+  test::TempDir bin_;
+  test::TempDir home_;
+  test::TempDir setup_;
+  fs::path core_exe_;
+  std::optional<test::PathPrepend> path_;
+  std::optional<Launcher> launcher_;
+};
+
+// What the core does when it is started to play; its subcommands keep the fake's silent answer.
+Json when_run(std::initializer_list<Json> steps) {
+  return Json::array({Json{{"when", Json::array({"run"})}, {"steps", Json(steps)}}});
+}
+
+TEST_F(PlayRoad, PlayCompilesPlaysCrashesAndIsExplainedThenAStopEndsReady) {
+  script(when_run({{{"out", "core says hello"}},
+             {{"out", "loading the world"}},
+             // the two pipes are read apart: a pause keeps their lines in this order
+             {{"sleepMs", 300}},
+             {{"err", "a warning on stderr"}},
+             {{"sleepMs", 300}},
+             {{"out", "@progress shaders 10 100 30"}},
+             {{"waitFile", "to-pipelines"}},
+             {{"out", "@progress pipelines 40 100 12"}},
+             {{"waitFile", "to-frames"}},
+             {{"out", "58.3 fps, 17.1 ms/frame"}},
+             {{"waitFile", "to-crash"}},
+             {{"crash", "segv"}}}));
+  start();
+  click("[data-testid=play-button]");
+
+  ASSERT_TRUE(screen_is("compiling-shaders")) << text_of("[data-testid=play-button]");
+  EXPECT_TRUE(wait_for("document.querySelector('[data-testid=under-line]').textContent.includes('10 / 100 shaders translated')"))
+      << text_of("[data-testid=under-line]");
+  EXPECT_EQ(run("return [...document.querySelectorAll('.steps li')].map((li) => li.className.includes('on'));"),
+            Json::parse("[true,false]"));
+  go("to-pipelines");
+  ASSERT_TRUE(screen_is("compiling-pipelines"));
+  EXPECT_TRUE(wait_for("document.querySelector('[data-testid=play-label]').textContent === 'COMPILING 40%'"))
+      << text_of("[data-testid=play-label]");
+  go("to-frames");
+  ASSERT_TRUE(screen_is("playing"));
+  EXPECT_EQ(text_of("[data-testid=play-label]"), "STOP");
+
+  // The console holds the core's lines in order, each under its source.
+  go_to("console");
+  ASSERT_TRUE(wait_for("document.querySelectorAll('[data-testid=log-row]').length >= 4"));
+  Json rows = run(
+      "return [...document.querySelectorAll('[data-testid=log-row]')]"
+      ".map((r) => r.querySelector('.src').textContent + ' ' + r.querySelector('.tx').textContent)"
+      ".filter((s) => !s.startsWith('Velmo '));");
+  EXPECT_EQ(rows, Json::parse(R"(["Game core says hello","Game loading the world","Game a warning on stderr","Game 58.3 fps, 17.1 ms/frame"])"));
+  run("window.__copied = null; navigator.clipboard.writeText = async (t) => { window.__copied = t; };");
+  click(".console .acts button");
+  ASSERT_TRUE(wait_for("window.__copied !== null"));
+  std::string copied = run("return window.__copied;").get<std::string>();
+  EXPECT_NE(copied.find(" stdout core says hello\n"), std::string::npos) << copied;
+  EXPECT_NE(copied.find(" stderr a warning on stderr\n"), std::string::npos) << copied;
+
+  go_to("play");
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=play-button]')"));
+  go("to-crash");
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=failure-notice]')"));
+  EXPECT_EQ(text_of("[data-testid=failure-notice] .title"), "The game closed unexpectedly");
+  EXPECT_EQ(text_of("[data-testid=failure-notice] .body").rfind("Memory access error (0xC0000005).", 0), 0u)
+      << text_of("[data-testid=failure-notice] .body");
+  EXPECT_TRUE(screen_is("failed"));
+
+  // A second run, stopped with STOP after the guard has passed, ends Ready with the core gone.
+  script(when_run({{{"pidFile", "core.pid"}}, {{"out", "60 fps"}}, {{"hang", true}}}));
+  click("[data-testid=play-button]");
+  ASSERT_TRUE(screen_is("playing"));
+  ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+                if (fs::exists(core_dir() / "core.pid")) return Json(true);
+                return std::nullopt;
+              }).has_value());
+  int pid = 0;
+  std::ifstream(core_dir() / "core.pid") >> pid;
+  ASSERT_GT(pid, 0);
+  run("window.__t0 = performance.now();");
+  ASSERT_TRUE(wait_for("performance.now() - window.__t0 > 600"));
+  click("[data-testid=play-button]");
+  // Which idle screen depends on the shader state the fake core leaves; the run is over.
+  EXPECT_TRUE(wait_for("['ready', 'first-start', 'new-driver', 'may-compile'].includes("
+                       "document.querySelector('[data-testid=play-button]').dataset.screen)"))
+      << text_of("[data-testid=play-button]");
+  EXPECT_EQ(text_of("[data-testid=play-label]"), "PLAY");
+  EXPECT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+                if (kill(pid, 0) != 0) return Json(true);
+                return std::nullopt;
+              }).has_value())
+      << "the core " << pid << " still runs";
+  EXPECT_EQ(run("return document.querySelector('[data-testid=failure-notice]') === null;"), true);
+}
+
+TEST_F(PlayRoad, AQuickSettingChangedInTheDrawerLandsInSettingsIni) {
+  start();
+  click("[data-testid=under-line] .lnk");
+  ASSERT_TRUE(wait_for("document.querySelector('.drawer.open')"));
+  click("[data-testid=quick-frame_rate] [data-value='60']");
+  const fs::path ini = setup_.path() / "data" / "7952987A" / "settings.ini";
+  auto landed = Launcher::poll([&]() -> std::optional<Json> {
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("frame_rate = 60") != std::string::npos) return Json(text);
+    return std::nullopt;
+  });
+  ASSERT_TRUE(landed.has_value()) << "settings.ini never held the frame-rate cap";
+  EXPECT_EQ(run("return document.querySelector('[data-testid=quick-frame_rate] .opt.on').dataset.value;"), "60");
+}
+
+}  // namespace
+}  // namespace velmo::e2e
