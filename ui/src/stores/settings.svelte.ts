@@ -78,8 +78,11 @@ export class SettingsStore {
     this.config = config;
   }
 
+  // read by every row: worked out once per change of either map
+  #values = $derived(overlay(this.#loaded, this.#pending));
+
   get values(): SettingValues {
-    return overlay(this.#loaded, this.#pending);
+    return this.#values;
   }
 
   get theme(): ThemeId {
