@@ -37,14 +37,14 @@ class PlayRoad : public testing::Test {
 
   void go(const std::string& name) { std::ofstream(core_dir() / name) << ""; }
 
-  void start() {
+  void start(const std::string& language = "en") {
     Json config = {{"paths",
                     {{"gameDir", (setup_.path() / "game").string()},
                      {"taverinExe", core_exe_.string()},
                      {"dataDir", (setup_.path() / "data").string()},
                      {"cacheDir", (setup_.path() / "cache").string()},
                      {"shaderReplace", ""}}},
-                   {"language", "en"}};
+                   {"language", language}};
     auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << config.dump(2) << '\n';
@@ -203,6 +203,58 @@ TEST_F(PlayRoad, AQuickSettingChangedInTheDrawerLandsInSettingsIni) {
   ASSERT_TRUE(landed.has_value()) << "settings.ini never held the frame-rate cap";
   EXPECT_EQ(run("return document.querySelector('[data-testid=quick-frame_rate] .opt.on').dataset.value;"), "60");
 }
+
+// Every language on the screens a run goes through: PLAY's label stays inside the button and the
+// headline inside its block; a screenshot of each screen is kept under the build folder.
+class PlayInEveryLanguage : public PlayRoad, public testing::WithParamInterface<const char*> {
+ protected:
+  void shoot(const std::string& screen) {
+    const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+    fs::create_directories(dir);
+    std::ofstream(dir / ("play-" + std::string(GetParam()) + "-" + screen + ".png"), std::ios::binary)
+        << driver().screenshot_png();
+  }
+
+  // Measured once the label has been fitted, after the fonts have loaded.
+  void expect_fits(const std::string& screen) {
+    ASSERT_TRUE(wait_for("document.fonts.status === 'loaded'"));
+    Json m = run(
+        "const b = document.querySelector('[data-testid=play-button]').getBoundingClientRect();"
+        "const l = document.querySelector('[data-testid=play-label]').getBoundingClientRect();"
+        "const h = document.querySelector('.page-play .copy');"
+        "return { inside: l.left >= b.left - 0.5 && l.right <= b.right + 0.5,"
+        "  headline: h.scrollWidth <= h.clientWidth + 1,"
+        "  label: document.querySelector('[data-testid=play-label]').textContent };");
+    EXPECT_TRUE(m.at("inside").get<bool>()) << screen << ": " << m.dump();
+    EXPECT_TRUE(m.at("headline").get<bool>()) << screen << ": " << m.dump();
+    shoot(screen);
+  }
+};
+
+TEST_P(PlayInEveryLanguage, EachScreenOfARunFits) {
+  script(when_run({{{"out", "@progress shaders 9 100 1500"}},
+                   {{"waitFile", "to-frames"}},
+                   {{"out", "58.3 fps, 17.1 ms/frame"}},
+                   {{"waitFile", "to-crash"}},
+                   {{"crash", "segv"}}}));
+  start(GetParam());
+  expect_fits("idle");
+  click("[data-testid=play-button]");
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=under-line] b')"));
+  expect_fits("compiling");
+  go("to-frames");
+  ASSERT_TRUE(screen_is("playing"));
+  expect_fits("playing");
+  go("to-crash");
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=failure-notice]')"));
+  expect_fits("failed");
+  click("[data-testid=under-line] .lnk");
+  ASSERT_TRUE(wait_for("document.querySelector('.drawer.open')"));
+  shoot("drawer");
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PlayInEveryLanguage, testing::Values("en", "fr", "de", "es", "pt", "ru"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace velmo::e2e
