@@ -215,7 +215,13 @@ describe('quick settings', () => {
     await list.waitFor({ state: 'detached' });
     await mode.click();
     await list.waitFor();
-    await page.locator('.drawer').evaluate((d) => { d.scrollTop = 0; d.dispatchEvent(new Event('scroll')); });
+    // the drawer scrolls whichever way it still can
+    const moved = await page.locator('.drawer').evaluate((d) => {
+      const from = d.scrollTop;
+      d.scrollTop = from > 0 ? 0 : d.scrollHeight;
+      return d.scrollTop !== from;
+    });
+    expect(moved).toBe(true);
     await list.waitFor({ state: 'detached' });
     await context.close();
   });
