@@ -147,6 +147,9 @@ describe('notices', () => {
     const runtimes = { packages: defaultRuntimePackages().map((p) => ({ ...p, status: 'Verified' as const, missing: [] })) };
     const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers(), runtimes } });
     await page.locator('.win').waitFor();
+    // From here the page's time moves only by runFor: the notice's seconds never pass while the
+    // test waits for the card or moves the pointer, however slow the machine is.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const status = { kind: 'profile', done: null, total: null, failed: false, diagnostic: false, reason: null, playedSecs: null, mods: [] };
     await emit(page, 'process-status', { ...status, active: true, message: 'Starting NVIDIA Shader Profile' });
     await emit(page, 'process-status', { ...status, active: false, message: 'On.' });
