@@ -65,6 +65,7 @@ describe('a run', () => {
     const { page, context } = await open(withPaths({}));
     await screenIs(page, 'may-compile');
     await button(page).click();
+    const played = Date.now();
     await screenIs(page, 'starting');
     expect(await page.locator('[data-testid="play-label"]').textContent()).toBe('LAUNCHING');
     expect(await commandNames(page)).toContain('start_process');
@@ -85,6 +86,8 @@ describe('a run', () => {
     await emit(page, 'process-log', [{ source: 'stdout', text: '58.3 fps, 17.1 ms/frame' }]);
     await screenIs(page, 'playing');
     expect(await page.locator('[data-testid="play-label"]').textContent()).toBe('STOP');
+    // a press within 500 ms of PLAY is taken for the rest of a double click
+    await page.waitForTimeout(Math.max(0, played + 600 - Date.now()));
     await button(page).click();
     await screenIs(page, 'stopping');
     expect(await commandNames(page)).toContain('stop_process');
