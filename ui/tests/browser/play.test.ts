@@ -200,10 +200,14 @@ describe('quick settings', () => {
     const mode = page.locator('[data-testid="quick-upscaler_mode"] .sel');
     // the drawer scrolled as far as it goes towards the select's row: in this low window it then
     // sits under 140 px above the bottom edge
-    await page.locator('.drawer').evaluate((d) => {
+    // (and its scroll event has come, which would otherwise close the list opened next)
+    await page.locator('.drawer').evaluate((d) => new Promise<void>((done) => {
       const sel = d.querySelector('[data-testid="quick-upscaler_mode"] .sel')!.getBoundingClientRect();
+      const from = d.scrollTop;
       d.scrollTop += sel.bottom - (window.innerHeight - 40);
-    });
+      if (d.scrollTop === from) done();
+      else d.addEventListener('scroll', () => requestAnimationFrame(() => done()), { once: true });
+    }));
     const sel = await mode.boundingBox();
     expect(300 - (sel!.y + sel!.height) - 16).toBeLessThan(140);
     await mode.click();
