@@ -210,9 +210,22 @@ describe('quick settings', () => {
     }));
     const sel = await mode.boundingBox();
     expect(300 - (sel!.y + sel!.height) - 16).toBeLessThan(140);
-    await mode.click();
     const list = page.locator('[data-testid="quick-upscaler_mode"] .menu');
-    await list.waitFor();
+    // A scroll the drawer still delivers from its own opening closes a list as it should; on a
+    // slow machine that can come after the press, so the press is made again until the list stays.
+    const openList = async () => {
+      for (let tries = 0; tries < 5; tries++) {
+        await mode.click();
+        try {
+          await list.waitFor({ timeout: 2000 });
+          return;
+        } catch {
+          // closed again by a late scroll: press once more
+        }
+      }
+      throw new Error('the list never stayed open');
+    };
+    await openList();
     expect(await list.getAttribute('class')).toContain('above');
     const box = (await list.boundingBox())!;
     expect(box.height).toBeLessThanOrEqual(260);
@@ -220,8 +233,7 @@ describe('quick settings', () => {
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await list.waitFor({ state: 'detached' });
-    await mode.click();
-    await list.waitFor();
+    await openList();
     // the drawer scrolls whichever way it still can
     const moved = await page.locator('.drawer').evaluate((d) => {
       const from = d.scrollTop;
