@@ -24,6 +24,7 @@
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
+#include "updater/updater_commands.hpp"
 
 namespace velmo {
 namespace {
@@ -239,7 +240,8 @@ const std::vector<CommandSpec>& command_table() {
 
       // Installation and updates.
       {"self_install_target", Mode::sync, pending<Path>({"dir"})},
-      {"check_update", Mode::async, no_inputs_pending()},
+      {"check_update", Mode::async,
+       [](const Invocation& c) { return to_reply(updater::check_update(c.state)); }},
       {"install_update", Mode::async, pending<Path>({"taverinExe"})},
       {"self_install", Mode::async, pending<Path>({"dir"})},
       {"finish_self_install", Mode::async, no_inputs_pending()},

@@ -44,6 +44,12 @@ Error Error::marked(RateLimited m, Error cause) {
   return e;
 }
 
+Error Error::marked(RateLimited m) {
+  Error e(fmt::format("{} refuses requests for now", m.host));
+  e.marker_ = std::move(m);
+  return e;
+}
+
 Error Error::context(std::string message) const& { return Error(*this).context(std::move(message)); }
 
 Error Error::context(std::string message) && {

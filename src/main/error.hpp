@@ -47,6 +47,8 @@ class Error {
   // Unreachable and RateLimited sit over the error of the step that failed.
   static Error marked(Unreachable m, Error cause);
   static Error marked(RateLimited m, Error cause);
+  // A refusal remembered from an earlier answer: no step failed this time.
+  static Error marked(RateLimited m);
 
   // A context error whose cause is this error.
   [[nodiscard]] Error context(std::string message) const&;

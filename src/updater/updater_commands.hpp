@@ -21,9 +21,9 @@ namespace velmo::updater {
 using Json = nlohmann::ordered_json;
 
 // The update record: `currentVersion`, `latestVersion`, `updateAvailable`, `releaseName`,
-// `releaseUrl`, `notes`, `assetUrl`, `assetSize`, `checksumsUrl`. A failure reads
-// "The update check failed: " and the error chain.
-Result<Json> check_update(Launcher state);
+// `releaseUrl`, `notes`, `assetUrl`, `assetSize`, `checksumsUrl`. A failure answers the error
+// chain and writes "The update check failed: " and the chain to launcher.log.
+Result<Json> check_update(const Launcher& state);
 // Try-locks the operation lock, refuses while a core operation runs, sends `update-progress`;
 // on success the launcher restarts.
 Result<Json> install_update(const App& app, Launcher state, const std::filesystem::path& taverin_exe);
@@ -40,7 +40,7 @@ struct SpeedFloor {
 // window as its stall time-out); the updater owns the object and its small-text fetch.
 struct ReleaseTransport {
   std::function<Result<HttpBody>(std::string_view url)> get;
-  std::function<Result<std::string>(std::string_view url)> get_text;
+  std::function<Result<std::string>(std::string_view url, std::uint64_t limit)> get_text;
   std::function<Result<HttpBody>(std::string_view url, const SpeedFloor& floor)> download;
 };
 
