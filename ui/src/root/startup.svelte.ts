@@ -130,11 +130,14 @@ export interface StartInputs {
   motionEnv?: StoreOptions['motionEnv'];
   removed: () => boolean;
   teardown: (fn: () => void) => void;
+  // Told the back end as soon as there is one, so the start-up view can offer the window buttons.
+  onBackend?: (backend: Backend) => void;
 }
 
-export async function startUp({ backend, motionEnv, removed, teardown }: StartInputs): Promise<Stores | null> {
+export async function startUp({ backend, motionEnv, removed, teardown, onBackend }: StartInputs): Promise<Stores | null> {
   i18n.setLang(resolveLanguage(readStored(LANGUAGE_KEY), browserLanguages()));
   const back = backend ?? connectBackend();
+  onBackend?.(back);
   const info: BootstrapInfo = await back.commands.bootstrap();
   if (removed()) return null;
   i18n.setLang(resolveLanguage(info.config?.language, browserLanguages()));

@@ -1,10 +1,11 @@
-// Texts of the start error view, the configuration notice, the title bar, the window buttons,
+// Texts of the start-up and start error views, the configuration notice, the title bar, the window buttons,
 // the notice cards, the status chip and the time estimates.
 import type { TextTables } from '../texts.svelte';
 
 export default {
   en: {
     'app.error.start': 'Velmo could not start',
+    'app.starting': 'Starting…',
     'notice.config_failed': 'The settings file could not be read',
     'nav.play': 'Play',
     'nav.benchmark': 'Benchmark',
@@ -49,6 +50,7 @@ export default {
   },
   fr: {
     'app.error.start': 'Velmo n’a pas pu démarrer',
+    'app.starting': 'Démarrage…',
     'notice.config_failed': 'Impossible de lire le fichier de paramètres',
     'nav.play': 'Jouer',
     'nav.benchmark': 'Benchmark',
@@ -93,6 +95,7 @@ export default {
   },
   de: {
     'app.error.start': 'Velmo konnte nicht starten',
+    'app.starting': 'Wird gestartet…',
     'notice.config_failed': 'Die Einstellungsdatei konnte nicht gelesen werden',
     'nav.play': 'Spielen',
     'nav.benchmark': 'Benchmark',
@@ -137,6 +140,7 @@ export default {
   },
   es: {
     'app.error.start': 'Velmo no pudo iniciarse',
+    'app.starting': 'Iniciando…',
     'notice.config_failed': 'No se pudo leer el archivo de ajustes',
     'nav.play': 'Jugar',
     'nav.benchmark': 'Benchmark',
@@ -181,6 +185,7 @@ export default {
   },
   pt: {
     'app.error.start': 'Não foi possível iniciar o Velmo',
+    'app.starting': 'Iniciando…',
     'notice.config_failed': 'Não foi possível ler o arquivo de configurações',
     'nav.play': 'Jogar',
     'nav.benchmark': 'Benchmark',
@@ -225,6 +230,7 @@ export default {
   },
   ru: {
     'app.error.start': 'Не удалось запустить Velmo',
+    'app.starting': 'Запуск…',
     'notice.config_failed': 'Не удалось прочитать файл настроек',
     'nav.play': 'Играть',
     'nav.benchmark': 'Бенчмарк',
