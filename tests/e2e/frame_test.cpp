@@ -9,7 +9,9 @@
 #include <string>
 #include <ostream>
 #include <thread>
+#include <utility>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.hpp"
@@ -119,6 +121,79 @@ INSTANTIATE_TEST_SUITE_P(Environments, WithoutCompositing,
                                          Environment{"WEBKIT_DISABLE_COMPOSITING_MODE", "1"},
                                          Environment{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every tab label inside its tab, the strip inside its slot, and the labels at least 11 px high
+// on screen; the findings name the offending tabs.
+constexpr const char* kTabFindings = R"JS(
+  const win = document.querySelector('.win');
+  const zoom = parseFloat(win.style.zoom || '1');
+  const list = document.querySelector('.tabs');
+  const t = getComputedStyle(list).transform;
+  const fit = t && t.startsWith('matrix(') ? parseFloat(t.slice(7)) : 1;
+  const slot = document.querySelector('.tabs-slot').getBoundingClientRect();
+  const strip = list.getBoundingClientRect();
+  const out = [];
+  if (strip.right > slot.right + 0.5) out.push(`strip ends at ${strip.right} past its slot at ${slot.right}`);
+  for (const tab of list.querySelectorAll('[role=tab]')) {
+    const lbl = tab.querySelector('.lbl');
+    const box = tab.getBoundingClientRect(), text = lbl.getBoundingClientRect();
+    if (text.left < box.left - 0.5 || text.right > box.right + 0.5 || lbl.scrollWidth > lbl.clientWidth + 1)
+      out.push(`${tab.id}: "${lbl.textContent}" overflows its tab`);
+    const px = parseFloat(getComputedStyle(lbl).fontSize) * zoom * fit;
+    if (px < 11) out.push(`${tab.id}: text ${px.toFixed(1)} px on screen`);
+  }
+  return out;
+)JS";
+
+const char* const kLanguages[] = {"en", "fr", "de", "es", "pt", "ru"};
+const char* const kPages[] = {"play", "benchmark", "setup", "settings", "mods", "console"};
+
+// Screenshots land here for a person to look at; the run keeps them.
+std::filesystem::path artefacts() {
+  auto dir = std::filesystem::path(VELMO_BUILD_DIR) / "test-artefacts" / "frame";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST_F(Frame, TabLabelsFitTheirTabsInEveryLanguageAtTheSmallestAndTheUsualSize) {
+  start();
+  for (const char* lang : kLanguages) {
+    // The page reads the language from the configuration at start: store it and load again.
+    Json config = launcher_->invoke("bootstrap").at("value").at("config");
+    config["language"] = lang;
+    ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
+    driver().execute("location.reload();");
+    auto ready = Launcher::poll([&]() -> std::optional<Json> {
+      Json l = driver().execute("return document.querySelector('.win') ? document.documentElement.lang : null;");
+      if (l == lang) return l;
+      return std::nullopt;
+    });
+    ASSERT_TRUE(ready.has_value()) << lang;
+    for (auto [width, height] : {std::pair{820, 560}, std::pair{1382, 864}}) {
+      driver().set_window_rect(width, height);
+      auto settled = Launcher::poll([&]() -> std::optional<Json> {
+        Json w = driver().execute("return [innerWidth, innerHeight];");
+        if (w == Json::array({width, height})) return w;
+        return std::nullopt;
+      });
+      ASSERT_TRUE(settled.has_value()) << width << "x" << height;
+      driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
+      for (const char* page : kPages) {
+        go_to(page);
+        EXPECT_EQ(driver().execute(kTabFindings), Json::array())
+            << lang << " at " << width << "x" << height << " on " << page;
+        if (width == 1382) {
+          std::ofstream(artefacts() / fmt::format("{}-{}.png", lang, page), std::ios::binary)
+              << driver().screenshot_png();
+        }
+      }
+      if (width == 820) {
+        std::ofstream(artefacts() / fmt::format("{}-820x560.png", lang), std::ios::binary)
+            << driver().screenshot_png();
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace velmo::e2e
