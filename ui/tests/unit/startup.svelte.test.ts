@@ -9,6 +9,7 @@ import type { MotionEnvironment } from '../../src/stores/motion.svelte';
 import type { PrepareStore, RunStore } from '../../src/stores/run.svelte';
 import type { SettingsStore } from '../../src/stores/settings.svelte';
 import type { RuntimesStoreContract } from '../../src/stores/contracts';
+import { createTeardowns } from '../../src/root/teardowns';
 import { bootstrapInfo } from '../../mock/defaults';
 import { FakeClock, flushPromises, installStorage, recordingShell, setBrowserLanguages } from './fakes';
 
@@ -80,6 +81,21 @@ describe('start-up steps', () => {
     expect(await started).toBeNull();
     expect([...shell.handlers.values()].flat()).toHaveLength(0);
     expect(teardowns).toHaveLength(0);
+  });
+
+  test('removed while the listeners are being subscribed: what registers afterwards is torn down at once', async () => {
+    const { shell, backend } = world();
+    const teardowns = createTeardowns();
+    const listen = shell.listen;
+    // The root goes away in the middle of the subscriptions.
+    shell.listen = (event, handler) => {
+      const off = listen(event, handler);
+      if (event === 'launcher-stats') teardowns.runAll();
+      return off;
+    };
+    const started = startUp({ backend, motionEnv: quietMotion(), removed: () => teardowns.removed, teardown: teardowns.add });
+    expect(await started).toBeNull();
+    expect([...shell.handlers.values()].flat()).toHaveLength(0);
   });
 
   test('a failing bootstrap throws the back end’s own text', async () => {
