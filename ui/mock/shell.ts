@@ -9,6 +9,8 @@ export type MockAnswer = { value: unknown; delayMs?: number } | { error: string;
 export interface MockScenario {
   answers?: Record<string, MockAnswer>;
   window?: { maximized?: boolean; minimized?: boolean; focused?: boolean };
+  // How long each isMaximized call in turn takes to answer, with the state at the time it was asked.
+  maximizedDelaysMs?: number[];
   dialog?: string | string[] | null;
   // Event subscriptions that fail, to exercise start-up failures.
   failListen?: string[];
@@ -112,7 +114,12 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
       }),
       close: () => shellCall('window.close', {}, () => undefined),
       startDragging: () => shellCall('window.startDragging', {}, () => undefined),
-      isMaximized: () => shellCall('window.isMaximized', {}, () => state.maximized),
+      isMaximized: () => {
+        const asked = state.maximized;
+        const delay = scenario.maximizedDelaysMs?.shift() ?? 0;
+        return shellCall('window.isMaximized', {}, () => asked)
+          .then((m) => new Promise<boolean>((r) => setTimeout(() => r(m), delay)));
+      },
       isMinimized: () => shellCall('window.isMinimized', {}, () => state.minimized),
       isFocused: () => shellCall('window.isFocused', {}, () => state.focused),
     },

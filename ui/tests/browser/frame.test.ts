@@ -50,6 +50,18 @@ describe('tabs', () => {
     await context.close();
   });
 
+  test('the tab keys take over their keys: the default action is prevented for them alone', async () => {
+    const { page, context } = await open({ reducedMotion: 'reduce' });
+    await waitForPage(page, 'play');
+    const prevented = await page.evaluate(() => ['ArrowRight', 'ArrowLeft', 'Home', 'End', 'a', 'Tab', 'Enter'].map((key) => {
+      const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+      document.getElementById('tab-play')!.dispatchEvent(e);
+      return e.defaultPrevented;
+    }));
+    expect(prevented).toEqual([true, true, true, true, false, false, false]);
+    await context.close();
+  });
+
   test('PC Setup opens by itself on the first start, and only then', async () => {
     // Without motion the frame navigates at once, so the page is settled when the frame is shown.
     const { page, context } = await open({ storage: {}, reducedMotion: 'reduce', scenario: { answers: setUpAnswers() } });
@@ -79,8 +91,9 @@ describe('title bar', () => {
     const { page, context } = await open();
     await waitForPage(page, 'play');
     const drags = async () => (await calls(page, 'shell')).filter((c) => c.name === 'window.startDragging').length;
-    const bar = await page.locator('header.top').boundingBox();
-    await page.mouse.click(bar!.x + bar!.width * .6, bar!.y + 8);
+    // the free width beside the tabs belongs to the bar
+    const tabs = await page.locator('.tabs').boundingBox();
+    await page.mouse.click(tabs!.x + tabs!.width + 12, tabs!.y + 8);
     expect(await drags()).toBe(1);
     await page.click('[data-testid="status-chip"]');
     expect(await drags()).toBe(2);
@@ -101,6 +114,26 @@ describe('title bar', () => {
     await context.close();
   });
 
+  test.each([[989, false], [990, true]])('a window %i px wide shows the Discord button: %s', async (width, shown) => {
+    const { page, context } = await open({ viewport: { width, height: 700 } });
+    await waitForPage(page, 'play');
+    expect(await page.locator('.top .discord').isVisible()).toBe(shown);
+    await context.close();
+  });
+
+  test('a late answer to isMaximized is ignored: the newer answer holds', async () => {
+    // Asked at once while maximized, that first answer only arrives after the window was restored.
+    const { page, context } = await open({ scenario: { window: { maximized: true }, maximizedDelaysMs: [1500] } });
+    await waitForPage(page, 'play');
+    await page.click('.wc button[data-maximized]');
+    await page.locator('.wc button[aria-label="Maximize"]').waitFor();
+    await page.waitForFunction(() => window.__velmoMock!.calls.filter((c) => c.name === 'window.isMaximized').length >= 2);
+    await page.waitForTimeout(1800);
+    expect(await page.locator('.wc button[aria-label="Restore"]').count()).toBe(0);
+    expect(await page.locator('.wc button[aria-label="Maximize"]').count()).toBe(1);
+    await context.close();
+  });
+
   test('the frame is laid out at the base size and zoomed to fill the window', async () => {
     const { page, context } = await open({ viewport: { width: 1300, height: 800 } });
     const frame = page.locator('.win');
@@ -113,6 +146,8 @@ describe('title bar', () => {
     await context.close();
   });
 });
+
+const profile = { kind: 'profile', done: null, total: null, failed: false, diagnostic: false, reason: null, playedSecs: null, mods: [] };
 
 describe('notices', () => {
   test('a build without a community link shows no Discord button', async () => {
@@ -164,6 +199,93 @@ describe('notices', () => {
     expect(await card.count()).toBe(1);
     await page.clock.runFor(200);
     expect(await card.count()).toBe(0);
+    await context.close();
+  });
+  test('an info notice is held while focus is inside it and times out once focus has left', async () => {
+    const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers() } });
+    await page.locator('.win').waitFor();
+    await emit(page, 'process-status', { ...profile, active: true, message: 'Starting NVIDIA Shader Profile' });
+    await emit(page, 'process-status', { ...profile, active: false, message: 'On.' });
+    const card = page.locator('.notice.info[role="status"]');
+    await card.waitFor();
+    await card.locator('.dismiss').focus();
+    await page.clock.runFor(10_000);
+    expect(await card.count()).toBe(1);
+    await page.focus('#tab-play');
+    await page.clock.runFor(5_900);
+    expect(await card.count()).toBe(1);
+    await page.clock.runFor(200);
+    expect(await card.count()).toBe(0);
+    await context.close();
+  });
+
+  // At zoom 1 the column's place is the style sheet's own.
+  test.each([
+    ['play', 78, 470],
+    ['setup', 196, 262],
+    ['console', 234, 470],
+  ])('on %s the notice column starts %i px down and is %i px wide', async (id, top, width) => {
+    const { page, context } = await open({ viewport: { width: 1040, height: 700 }, reducedMotion: 'reduce' });
+    await waitForPage(page, 'play');
+    if (id !== 'play') {
+      await page.click(`#tab-${id}`);
+      await waitForPage(page, id);
+    }
+    const host = await page.locator('[data-testid="notice-host"]').boundingBox();
+    expect(host!.y).toBeCloseTo(top, 0);
+    expect(host!.width).toBeCloseTo(width, 0);
+    await context.close();
+  });
+
+  test.each(['setup', 'play', 'console'])('on %s at the smallest window four long notices stay whole and can all be reached', async (id) => {
+    const { page, context } = await open({ viewport: { width: 820, height: 560 }, reducedMotion: 'reduce', languages: 'de-DE' });
+    await waitForPage(page, 'play');
+    if (id !== 'play') {
+      await page.click(`#tab-${id}`);
+      await waitForPage(page, id);
+    }
+    for (let i = 1; i <= 4; i++) {
+      await emit(page, 'process-status', { ...profile, active: true, message: 'Starting NVIDIA Shader Profile' });
+      await emit(page, 'process-status', {
+        ...profile, active: false, failed: true,
+        message: `${i}: Das Shader-Profil konnte nicht geschrieben werden, weil der Treiber die Einstellung gerade gesperrt hat`,
+      });
+    }
+    const cards = page.locator('[data-testid="notice-host"] .notice');
+    await expect.poll(() => cards.count()).toBe(4);
+    const found = await page.evaluate(() => {
+      const host = document.querySelector<HTMLElement>('[data-testid="notice-host"]')!;
+      const out: string[] = [];
+      if (host.getBoundingClientRect().bottom > innerHeight + 0.5) out.push('the column runs past the window');
+      for (const card of host.querySelectorAll<HTMLElement>('.notice')) {
+        card.scrollIntoView({ block: 'nearest' });
+        const c = card.getBoundingClientRect(), h = host.getBoundingClientRect();
+        const title = card.querySelector('.title')!.textContent!.slice(0, 2);
+        if (c.top < h.top - 0.5 || c.bottom > h.bottom + 0.5) out.push(`${title} cannot be brought into view`);
+        if (card.scrollHeight > card.clientHeight + 1) out.push(`${title} is cut`);
+      }
+      return out;
+    });
+    expect(found).toEqual([]);
+    await context.close();
+  });
+});
+
+describe('motion', () => {
+  test('with motion off every looping animation is paused where it stands', async () => {
+    const { page, context } = await open({ scenario: { answers: setUpAnswers() } });
+    await waitForPage(page, 'play');
+    await page.waitForFunction(() => !document.querySelector('.win.introing'));
+    const loops = () => page.evaluate(() => document.getAnimations()
+      .filter((a) => a.effect?.getTiming().iterations === Infinity)
+      .map((a) => a.playState));
+    // the game runs: the console tab's dot blinks, and motion goes off
+    await emit(page, 'process-status', { ...profile, kind: 'play', active: true, message: 'Starting Play' });
+    await page.locator('[data-testid="live-dot"]').waitFor();
+    await page.locator('html[data-motion="off"]').waitFor();
+    const states = await loops();
+    expect(states.length).toBeGreaterThan(0);
+    expect(states.filter((s) => s !== 'paused')).toEqual([]);
     await context.close();
   });
 });
