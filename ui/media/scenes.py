@@ -60,24 +60,39 @@ def night_avenue():
             base_b = vy + ease(1 - t1) * 520
             shade = ["#0b0814", "#0e0a19", "#110c1e"][i % 3]
             out.append(f'<polygon points="{xa},{top_a} {xb},{top_b} {xb},{base_b} {xa},{base_a}" fill="{shade}"/>')
-            # lit windows
-            cols = max(2, int(abs(xa - xb) / 14))
-            rows = max(3, int((base_a - top_a) / 26))
+            # Windows by floor: most of a tower is dark, a few floors are lit along runs of
+            # offices in one colour of light, as a street at night looks.
+            warm = rnd.random() < .7
+            colours = ["#ffc98a", "#ffdca8"] if warm else ["#a8d8ff", "#cfe6ff"]
+            cols = max(2, int(abs(xa - xb) / 18))
+            rows = max(3, int((base_a - top_a) / 30))
             for r in range(rows):
+                floor = rnd.random()
+                if floor > .42:
+                    continue
+                lit_share = .85 if floor < .1 else .35
+                run = 0
                 for c in range(cols):
-                    if rnd.random() > .33:
+                    if run == 0 and rnd.random() < lit_share:
+                        run = rnd.randint(1, 5)
+                    if run == 0:
                         continue
-                    u = (c + .5) / cols
-                    px = xa + (xb - xa) * u
-                    ytop = top_a + (top_b - top_a) * u
-                    ybase = base_a + (base_b - base_a) * u
-                    py = ytop + (ybase - ytop) * (r + .3) / rows
-                    if py > ybase - 30:
+                    run -= 1
+                    u0, u1 = (c + .12) / cols, (c + .88) / cols
+                    fy = (r + .25) / rows
+                    fh = .5 / rows
+                    corners = []
+                    for u, f in ((u0, fy), (u1, fy), (u1, fy + fh), (u0, fy + fh)):
+                        px = xa + (xb - xa) * u
+                        ytop = top_a + (top_b - top_a) * u
+                        ybase = base_a + (base_b - base_a) * u
+                        corners.append(f"{px:.1f},{ytop + (ybase - ytop) * f:.1f}")
+                    if float(corners[2].split(",")[1]) > base_a - 30 * (1 - t0):
                         continue
-                    sz = max(2, abs(xa - xb) / cols * .45)
-                    colour = rnd.choice(["#ffcf8a", "#ffe6b8", "#9fd4ff", "#ff9fc7"])
-                    out.append(f'<rect x="{px:.1f}" y="{py:.1f}" width="{sz:.1f}" height="{sz * 1.3:.1f}" '
-                               f'fill="{colour}" opacity="{rnd.uniform(.35, .9):.2f}"/>')
+                    out.append(f'<polygon points="{" ".join(corners)}" fill="{rnd.choice(colours)}" '
+                               f'opacity="{rnd.uniform(.35, .75):.2f}"/>')
+            # a red light on the roof
+            out.append(f'<circle cx="{xa:.0f}" cy="{top_a + 6:.0f}" r="{2 + 4 * (1 - t0):.1f}" fill="#ff4f6a" opacity=".8"/>')
     # road and its light trails
     out.append(f'<polygon points="{vx - 40},{vy} {vx + 40},{vy} {W + 400},{H} {-400},{H}" fill="url(#road)"/>')
     trails = []
@@ -99,12 +114,12 @@ def night_avenue():
             lamps.append(f'<circle cx="{lx:.0f}" cy="{ly:.0f}" r="{r:.0f}" fill="#ffd9a8" opacity=".9"/>')
     out.append(f'<g filter="url(#b4)">{"".join(lamps)}</g>')
     bokeh = []
-    for _ in range(70):
+    for _ in range(26):
         bx, by = rnd.uniform(0, W), rnd.uniform(100, 820)
         colour = rnd.choice(["#ff4f8b", "#5aa8ff", "#ffb36b", "#b46bff", "#ff7a5a"])
         bokeh.append(f'<circle cx="{bx:.0f}" cy="{by:.0f}" r="{rnd.uniform(8, 46):.0f}" fill="{colour}" '
-                     f'opacity="{rnd.uniform(.08, .3):.2f}"/>')
-    out.append(f'<g filter="url(#b8)">{"".join(bokeh)}</g>')
+                     f'opacity="{rnd.uniform(.06, .2):.2f}"/>')
+    out.append(f'<g filter="url(#b16)">{"".join(bokeh)}</g>')
     return svg(W, H, "".join(out), defs)
 
 
@@ -120,24 +135,65 @@ def everglades():
            f'<circle cx="1260" cy="{horizon - 40}" r="320" fill="url(#sun)"/>',
            f'<rect y="{horizon}" width="{W}" height="{H - horizon}" fill="url(#water)"/>']
 
+    def cypress(cx, base, hgt, r):
+        """A bald cypress in silhouette: a trunk flared at the water line, a few branches that
+        lean out and up, each ending in a flat, ragged crown of needles with moss hanging below."""
+        parts = []
+        flare = hgt * .09
+        top = base - hgt
+        sway = r.uniform(-.06, .06) * hgt
+        # the trunk: a wide, fluted foot narrowing into a straight bole
+        parts.append(
+            f'M{cx - flare:.1f},{base} C{cx - flare * .35:.1f},{base - hgt * .08:.1f} {cx - hgt * .018:.1f},{base - hgt * .2:.1f} '
+            f'{cx - hgt * .014 + sway * .5:.1f},{base - hgt * .55:.1f} L{cx + sway - hgt * .006:.1f},{top + hgt * .08:.1f} '
+            f'L{cx + sway + hgt * .006:.1f},{top + hgt * .08:.1f} L{cx + hgt * .014 + sway * .5:.1f},{base - hgt * .55:.1f} '
+            f'C{cx + hgt * .018:.1f},{base - hgt * .2:.1f} {cx + flare * .35:.1f},{base - hgt * .08:.1f} {cx + flare:.1f},{base}Z')
+        crowns = []
+        for k in range(r.randint(4, 6)):
+            t = .42 + k / 6 * .55 + r.uniform(-.03, .03)
+            y0 = base - hgt * t
+            x0 = cx + sway * t
+            side = -1 if k % 2 else 1
+            reach = hgt * r.uniform(.12, .26) * (1.15 - t * .5)
+            x1, y1 = x0 + side * reach, y0 - reach * r.uniform(.25, .5)
+            thick = max(1.2, hgt * .008 * (1.2 - t * .6))
+            parts.append(f'M{x0:.1f},{y0 + thick:.1f} Q{x0 + side * reach * .5:.1f},{y0 - reach * .05:.1f} {x1:.1f},{y1:.1f} '
+                         f'L{x1:.1f},{y1 - thick:.1f} Q{x0 + side * reach * .5:.1f},{y0 - reach * .05 - thick * 2:.1f} {x0:.1f},{y0 - thick:.1f}Z')
+            crowns.append((x1, y1, reach * r.uniform(.9, 1.4)))
+        crowns.append((cx + sway, top + hgt * .06, hgt * r.uniform(.14, .2)))
+        moss = []
+        for x1, y1, w in crowns:
+            # a flat pad: a row of small overlapping tufts, thicker in the middle
+            n = max(6, int(w / 4))
+            for i in range(n):
+                u = (i + .5) / n * 2 - 1
+                tx = x1 + u * w * .55 + r.uniform(-2, 2)
+                ty = y1 - (1 - u * u) * w * .1 + r.uniform(-1.5, 1.5)
+                rw = w * r.uniform(.13, .22) * (1.1 - abs(u) * .5)
+                parts.append(f'M{tx - rw:.1f},{ty:.1f} a{rw:.1f},{rw * .55:.1f} 0 1 0 {rw * 2:.1f},0 a{rw:.1f},{rw * .55:.1f} 0 1 0 {-rw * 2:.1f},0Z')
+            # Spanish moss: thin strands that hang down and thin out
+            for _ in range(r.randint(2, 5)):
+                mx = x1 + r.uniform(-.45, .45) * w
+                ml = w * r.uniform(.25, .7)
+                mw = max(.8, w * .025)
+                moss.append(f'M{mx - mw:.1f},{y1:.1f} Q{mx - mw * 2:.1f},{y1 + ml * .5:.1f} {mx + r.uniform(-2, 2):.1f},{y1 + ml:.1f} '
+                            f'Q{mx + mw:.1f},{y1 + ml * .5:.1f} {mx + mw:.1f},{y1:.1f}Z')
+        return "".join(parts), "".join(moss)
+
     def cypress_line(base, tone, op, height, count, seed):
         r = random.Random(seed)
-        shapes = []
+        trees, moss = [], []
+        # trees stand in loose groves, not evenly spread
+        groves = [r.uniform(-50, W + 50) for _ in range(max(2, count // 4))]
         for _ in range(count):
-            cx = r.uniform(-50, W + 50)
-            hgt = height * r.uniform(.55, 1.25)
-            # a bare trunk and a few flat clumps of needles, wider towards the top
-            shapes.append(f'<path d="M{cx - 5:.0f},{base} L{cx - 2:.0f},{base - hgt:.0f} L{cx + 2:.0f},{base - hgt:.0f} L{cx + 5:.0f},{base}Z" '
-                          f'fill="{tone}" opacity="{op}"/>')
-            for k in range(r.randint(4, 7)):
-                ky = base - hgt * r.uniform(.35, 1.0)
-                kw = hgt * r.uniform(.12, .3) * (.6 + (base - ky) / hgt * .6)
-                kx = cx + r.uniform(-.25, .25) * kw
-                shapes.append(f'<ellipse cx="{kx:.0f}" cy="{ky:.0f}" rx="{kw:.0f}" ry="{kw * r.uniform(.18, .3):.0f}" '
-                              f'fill="{tone}" opacity="{op}"/>')
-        return "".join(shapes)
+            cx = r.choice(groves) + r.gauss(0, 110)
+            t, m = cypress(cx, base + r.uniform(-2, 3), height * r.uniform(.6, 1.3), r)
+            trees.append(t)
+            moss.append(m)
+        return (f'<path d="{"".join(trees)}" fill="{tone}" opacity="{op}"/>'
+                f'<path d="{"".join(moss)}" fill="{tone}" opacity="{op * .7:.2f}"/>')
 
-    layers = [(horizon, "#8c9993", .55, 90, 40, 1, 8), (horizon, "#5f706d", .75, 140, 26, 2, 4), (horizon + 4, "#34433f", .95, 210, 14, 3, 2)]
+    layers = [(horizon, "#93a09a", .5, 80, 44, 1, 4), (horizon, "#62736f", .75, 130, 26, 2, 2), (horizon + 4, "#2c3a37", .95, 230, 12, 3, 1)]
     for base, tone, op, height, count, seed, blur in layers:
         trees = cypress_line(base, tone, op, height, count, seed)
         out.append(f'<g filter="url(#b{blur})">{trees}</g>')
