@@ -20,6 +20,13 @@
 namespace velmo::e2e {
 namespace {
 
+// Screenshots land here for a person to look at; the run keeps them.
+std::filesystem::path artefacts() {
+  auto dir = std::filesystem::path(VELMO_BUILD_DIR) / "test-artefacts" / "frame";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 class Frame : public testing::Test {
  protected:
   void SetUp() override {
@@ -71,7 +78,6 @@ class Frame : public testing::Test {
 
 TEST_F(Frame, ThePlayLoopPlaysPausesAwayFromPlayAndGoesOnFromWhereItWas) {
   start();
-  // A first start opens PC Setup by itself.
   go_to("play");
   auto first = playing_past(0.5);
   ASSERT_TRUE(first.has_value()) << "the loop does not play: " << last_video_.dump();
@@ -122,6 +128,69 @@ INSTANTIATE_TEST_SUITE_P(Environments, WithoutCompositing,
                                          Environment{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Motion goes off while nobody can see the window (as while the game runs): the loop stands
+// still where it is and goes on from there once the window is seen again.
+TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
+  start();
+  go_to("play");
+  ASSERT_TRUE(playing_past(0.5).has_value()) << "the loop does not play: " << last_video_.dump();
+  const char* seen = R"JS(
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => arguments[0] });
+    document.dispatchEvent(new Event('visibilitychange'));
+  )JS";
+  driver().execute(seen, Json::array({"hidden"}));
+  auto paused = Launcher::poll([&]() -> std::optional<Json> {
+    Json v = driver().execute(
+        "const v = document.querySelector('video.bgv');"
+        "return document.documentElement.dataset.motion === 'off' && v.paused ? v.currentTime : null;");
+    if (v.is_null()) return std::nullopt;
+    return v;
+  });
+  ASSERT_TRUE(paused.has_value()) << "the loop still plays with motion off";
+  driver().execute("return new Promise((r) => setTimeout(r, 600));");
+  EXPECT_EQ(driver().execute("return document.querySelector('video.bgv').currentTime;"), *paused);
+
+  driver().execute(seen, Json::array({"visible"}));
+  auto again = playing_past(paused->get<double>() + 0.3);
+  ASSERT_TRUE(again.has_value()) << "the loop did not go on with motion back: " << last_video_.dump();
+  EXPECT_LT(*again, paused->get<double>() + 5) << "the loop started over instead of going on";
+}
+
+// A start that fails shows its error with the window's own buttons: the close button ends the
+// launcher. The failure is made in the page: bootstrap's answer is replaced and the front end
+// started again.
+TEST_F(Frame, TheStartErrorViewHasTheLogoAndItsCloseButtonClosesTheWindow) {
+  start();
+  driver().execute(R"JS(
+    const channel = window.webkit.messageHandlers.velmo;
+    const real = channel.postMessage.bind(channel);
+    channel.postMessage = (m) => JSON.parse(m).name === 'bootstrap'
+      ? Promise.resolve(JSON.stringify({ ok: false, error: 'The data folder could not be read' }))
+      : real(m);
+    const entry = document.querySelector('script[type=module]').src;
+    document.getElementById('app').replaceChildren();
+    import(entry + '?again');
+  )JS");
+  auto failed = Launcher::poll([&]() -> std::optional<Json> {
+    Json v = driver().execute(
+        "const f = document.querySelector('.boot.failed');"
+        "return f && f.querySelector('.fail[role=alert]') ? {"
+        "  text: f.querySelector('.fail p').textContent,"
+        "  logo: !!f.querySelector('img.mark[alt=Velmo]') && f.querySelector('img.mark').naturalWidth > 0,"
+        "  drag: f.querySelector('.boot-bar').hasAttribute('data-drag-region'),"
+        "  buttons: [...f.querySelectorAll('.wc button')].map((b) => b.getAttribute('aria-label')) } : null;");
+    if (v.is_null() || !v.at("logo").get<bool>()) return std::nullopt;
+    return v;
+  });
+  ASSERT_TRUE(failed.has_value()) << "no start error view with the logo";
+  EXPECT_EQ(failed->at("text"), "The data folder could not be read");
+  EXPECT_TRUE(failed->at("drag").get<bool>());
+  EXPECT_EQ(failed->at("buttons"), Json::array({"Minimize", "Maximize", "Close"}));
+  std::ofstream(artefacts() / "start-error.png", std::ios::binary) << driver().screenshot_png();
+  EXPECT_TRUE(launcher_->closes_by("setTimeout(() => document.querySelector('.boot .wc button.x').click(), 50);"))
+      << "the window is still open";
+}
+
 // Every tab label inside its tab, the strip inside its slot, and the labels at least 11 px high
 // on screen; the findings name the offending tabs.
 constexpr const char* kTabFindings = R"JS(
@@ -147,13 +216,6 @@ constexpr const char* kTabFindings = R"JS(
 
 const char* const kLanguages[] = {"en", "fr", "de", "es", "pt", "ru"};
 const char* const kPages[] = {"play", "benchmark", "setup", "settings", "mods", "console"};
-
-// Screenshots land here for a person to look at; the run keeps them.
-std::filesystem::path artefacts() {
-  auto dir = std::filesystem::path(VELMO_BUILD_DIR) / "test-artefacts" / "frame";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 TEST_F(Frame, TabLabelsFitTheirTabsInEveryLanguageAtTheSmallestAndTheUsualSize) {
   start();
