@@ -27,6 +27,17 @@ std::filesystem::path artefacts() {
   return dir;
 }
 
+// What the display shows, as a player sees it: the driver's own screenshot leaves out the layers
+// that took part in a page's view transition, so the X server's picture is kept instead.
+void keep_screen(const std::string& name) {
+  platform::ChildSpec spec;
+  spec.program = "import";
+  spec.args = {"-window", "root", (artefacts() / name).string()};
+  spec.capture_output = false;
+  auto ended = platform::run_to_end(spec);
+  EXPECT_TRUE(ended && ended->code == 0) << "no screenshot " << name;
+}
+
 class Frame : public testing::Test {
  protected:
   void SetUp() override {
@@ -186,7 +197,7 @@ TEST_F(Frame, TheStartErrorViewHasTheLogoAndItsCloseButtonClosesTheWindow) {
   EXPECT_EQ(failed->at("text"), "The data folder could not be read");
   EXPECT_TRUE(failed->at("drag").get<bool>());
   EXPECT_EQ(failed->at("buttons"), Json::array({"Minimize", "Maximize", "Close"}));
-  std::ofstream(artefacts() / "start-error.png", std::ios::binary) << driver().screenshot_png();
+  keep_screen("start-error.png");
   EXPECT_TRUE(launcher_->closes_by("setTimeout(() => document.querySelector('.boot .wc button.x').click(), 50);"))
       << "the window is still open";
 }
@@ -245,13 +256,11 @@ TEST_F(Frame, TabLabelsFitTheirTabsInEveryLanguageAtTheSmallestAndTheUsualSize) 
         EXPECT_EQ(driver().execute(kTabFindings), Json::array())
             << lang << " at " << width << "x" << height << " on " << page;
         if (width == 1382) {
-          std::ofstream(artefacts() / fmt::format("{}-{}.png", lang, page), std::ios::binary)
-              << driver().screenshot_png();
+          keep_screen(fmt::format("{}-{}.png", lang, page));
         }
       }
       if (width == 820) {
-        std::ofstream(artefacts() / fmt::format("{}-820x560.png", lang), std::ios::binary)
-            << driver().screenshot_png();
+        keep_screen(fmt::format("{}-820x560.png", lang));
       }
     }
   }
