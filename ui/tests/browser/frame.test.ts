@@ -62,6 +62,17 @@ describe('tabs', () => {
     await context.close();
   });
 
+  test('the tabs keep their place when going to and from Play', async () => {
+    const { page, context } = await open({ reducedMotion: 'reduce' });
+    await waitForPage(page, 'play');
+    const places = async () => page.locator('[role="tab"]').evaluateAll((tabs) => tabs.map((t) => Math.round(t.getBoundingClientRect().left)));
+    const onPlay = await places();
+    await page.click('#tab-benchmark');
+    await waitForPage(page, 'benchmark');
+    expect(await places()).toEqual(onPlay);
+    await context.close();
+  });
+
   test('PC Setup opens by itself on the first start, and only then', async () => {
     // Without motion the frame navigates at once, so the page is settled when the frame is shown.
     const { page, context } = await open({ storage: {}, reducedMotion: 'reduce', scenario: { answers: setUpAnswers() } });

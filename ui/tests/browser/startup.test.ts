@@ -36,6 +36,30 @@ describe('start-up', () => {
     await context.close();
   });
 
+  test('while bootstrap runs the window shows the ground, the logo and its buttons, and a sign of work once it lasts', async () => {
+    const { page, context } = await open({ scenario: { answers: { bootstrap: { value: bootstrapInfo(), delayMs: 2500 } } } });
+    const boot = page.locator('.boot');
+    await boot.locator('img.logo').waitFor();
+    expect(await boot.evaluate((el) => getComputedStyle(el).backgroundColor)).toBe('rgb(11, 8, 9)');
+    expect(await boot.locator('.wc button').count()).toBe(3);
+    expect(await page.locator('[data-testid="boot-busy"]').count()).toBe(0);
+    await page.locator('[data-testid="boot-busy"][role="status"]').waitFor();
+    await page.locator('.win').waitFor();
+    await context.close();
+  });
+
+  test('the start error view can be moved by its bar and closed by its button', async () => {
+    const { page, context } = await open({ scenario: { answers: { bootstrap: { error: 'The data folder could not be read' } } } });
+    await page.locator('.boot.failed .fail').waitFor();
+    expect(await page.locator('.boot.failed img.mark').getAttribute('alt')).toBe('Velmo');
+    const bar = await page.locator('.boot-bar').boundingBox();
+    await page.mouse.click(bar!.x + bar!.width / 2, bar!.y + 10);
+    await page.click('.boot .wc button.x');
+    const ops = (await calls(page, 'shell')).map((c) => c.name).filter((n) => !n.startsWith('window.is'));
+    expect(ops).toEqual(['window.startDragging', 'window.close']);
+    await context.close();
+  });
+
   test('without the shell’s bridge the start error view says there is no back end, in the stored language', async () => {
     const { page, context } = await open({ withoutShell: true, storage: { 'velmo.language': 'ru' } });
     const view = page.locator('.fail[role="alert"]');
