@@ -228,43 +228,44 @@ constexpr const char* kTabFindings = R"JS(
 const char* const kLanguages[] = {"en", "fr", "de", "es", "pt", "ru"};
 const char* const kPages[] = {"play", "benchmark", "setup", "settings", "mods", "console"};
 
-TEST_F(Frame, TabLabelsFitTheirTabsInEveryLanguageAtTheSmallestAndTheUsualSize) {
+// One language per test, so that each stays well inside its time on a loaded machine.
+class FrameInLanguage : public Frame, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FrameInLanguage, TabLabelsFitTheirTabsAtTheSmallestAndTheUsualSize) {
+  const std::string lang = GetParam();
   start();
-  for (const char* lang : kLanguages) {
-    // The page reads the language from the configuration at start: store it and load again.
-    Json config = launcher_->invoke("bootstrap").at("value").at("config");
-    config["language"] = lang;
-    ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
-    driver().execute("location.reload();");
-    auto ready = Launcher::poll([&]() -> std::optional<Json> {
-      Json l = driver().execute("return document.querySelector('.win') ? document.documentElement.lang : null;");
-      if (l == lang) return l;
+  // The page reads the language from the configuration at start: store it and load again.
+  Json config = launcher_->invoke("bootstrap").at("value").at("config");
+  config["language"] = lang;
+  ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
+  driver().execute("location.reload();");
+  auto ready = Launcher::poll([&]() -> std::optional<Json> {
+    Json l = driver().execute("return document.querySelector('.win') ? document.documentElement.lang : null;");
+    if (l == lang) return l;
+    return std::nullopt;
+  });
+  ASSERT_TRUE(ready.has_value()) << lang;
+  for (auto [width, height] : {std::pair{820, 560}, std::pair{1382, 864}}) {
+    driver().set_window_rect(width, height);
+    auto settled = Launcher::poll([&]() -> std::optional<Json> {
+      Json w = driver().execute("return [innerWidth, innerHeight];");
+      if (w == Json::array({width, height})) return w;
       return std::nullopt;
     });
-    ASSERT_TRUE(ready.has_value()) << lang;
-    for (auto [width, height] : {std::pair{820, 560}, std::pair{1382, 864}}) {
-      driver().set_window_rect(width, height);
-      auto settled = Launcher::poll([&]() -> std::optional<Json> {
-        Json w = driver().execute("return [innerWidth, innerHeight];");
-        if (w == Json::array({width, height})) return w;
-        return std::nullopt;
-      });
-      ASSERT_TRUE(settled.has_value()) << width << "x" << height;
-      driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
-      for (const char* page : kPages) {
-        go_to(page);
-        EXPECT_EQ(driver().execute(kTabFindings), Json::array())
-            << lang << " at " << width << "x" << height << " on " << page;
-        if (width == 1382) {
-          keep_screen(fmt::format("{}-{}.png", lang, page));
-        }
-      }
-      if (width == 820) {
-        keep_screen(fmt::format("{}-820x560.png", lang));
-      }
+    ASSERT_TRUE(settled.has_value()) << width << "x" << height;
+    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
+    for (const char* page : kPages) {
+      go_to(page);
+      EXPECT_EQ(driver().execute(kTabFindings), Json::array())
+          << lang << " at " << width << "x" << height << " on " << page;
+      if (width == 1382) keep_screen(fmt::format("{}-{}.png", lang, page));
     }
+    if (width == 820) keep_screen(fmt::format("{}-820x560.png", lang));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, FrameInLanguage, testing::ValuesIn(kLanguages),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace velmo::e2e
