@@ -28,8 +28,11 @@ std::filesystem::path artefacts() {
 }
 
 // What the display shows, as a player sees it: the driver's own screenshot leaves out the layers
-// that took part in a page's view transition, so the X server's picture is kept instead.
-void keep_screen(const std::string& name) {
+// that took part in a page's view transition, so the X server's picture is kept instead, once the
+// window has had time to draw what the page now holds.
+void keep_screen(WebDriver& driver, const std::string& name) {
+  driver.execute_async(
+      "setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(arguments[0])), 1000);");
   platform::ChildSpec spec;
   spec.program = "import";
   spec.args = {"-window", "root", (artefacts() / name).string()};
@@ -197,7 +200,7 @@ TEST_F(Frame, TheStartErrorViewHasTheLogoAndItsCloseButtonClosesTheWindow) {
   EXPECT_EQ(failed->at("text"), "The data folder could not be read");
   EXPECT_TRUE(failed->at("drag").get<bool>());
   EXPECT_EQ(failed->at("buttons"), Json::array({"Minimize", "Maximize", "Close"}));
-  keep_screen("start-error.png");
+  keep_screen(driver(), "start-error.png");
   EXPECT_TRUE(launcher_->closes_by("setTimeout(() => document.querySelector('.boot .wc button.x').click(), 50);"))
       << "the window is still open";
 }
@@ -258,9 +261,9 @@ TEST_P(FrameInLanguage, TabLabelsFitTheirTabsAtTheSmallestAndTheUsualSize) {
       go_to(page);
       EXPECT_EQ(driver().execute(kTabFindings), Json::array())
           << lang << " at " << width << "x" << height << " on " << page;
-      if (width == 1382) keep_screen(fmt::format("{}-{}.png", lang, page));
+      if (width == 1382) keep_screen(driver(), fmt::format("{}-{}.png", lang, page));
     }
-    if (width == 820) keep_screen(fmt::format("{}-820x560.png", lang));
+    if (width == 820) keep_screen(driver(), fmt::format("{}-820x560.png", lang));
   }
 }
 
