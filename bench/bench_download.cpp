@@ -45,7 +45,7 @@ double mib_per_s(Clock::duration d) {
 }
 
 bool run_launcher_client(const fs::path& target, Clock::duration& took) {
-  auto client = velmo::make_http_client({.user_agent = "TAVERIN Launcher/0.1"});
+  auto client = velmo::make_content_client();
   if (!client) return false;
   velmo::platform::File file;
   if (velmo::platform::File::create_new(target, file)) return false;

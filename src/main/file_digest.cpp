@@ -31,6 +31,8 @@ class Sha256 {
   platform::Sha256 hasher_;
 };
 
+}  // namespace
+
 ByteSource file_source(platform::File& file) {
   return [&file](std::span<std::byte> buf) -> Result<size_t> {
     size_t got = 0;
@@ -39,8 +41,6 @@ ByteSource file_source(platform::File& file) {
   };
 }
 
-// Hands the source's bytes to `sink` until the source ends or more than `cap` bytes came; at
-// most one byte past the cap is ever read. The count read, or the first error of either side.
 Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
                                    const std::function<Status(std::span<const std::byte>)>& sink) {
   std::vector<std::byte> buffer(256 * 1024);
@@ -58,8 +58,6 @@ Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
   }
   return total;
 }
-
-}  // namespace
 
 Result<std::optional<std::string>> sha256_file_cancellable(
     const fs::path& path, const std::atomic<bool>& cancel,

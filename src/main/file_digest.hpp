@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,13 @@
 #include "main/runtime_file_spec.hpp"
 
 namespace velmo {
+
+// Reads the file from its current position.
+ByteSource file_source(platform::File& file);
+// Hands the source's bytes to `sink` until the source ends or more than `cap` bytes came; at
+// most one byte past the cap is ever read. The count read, or the first error of either side.
+Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
+                                   const std::function<Status(std::span<const std::byte>)>& sink);
 
 // The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
 // `on_block`, when given, hears the size of every block read, for progress.

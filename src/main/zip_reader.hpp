@@ -8,6 +8,7 @@
 
 #include "main/error.hpp"
 #include "main/file_helpers.hpp"
+#include "platform/file.hpp"
 
 namespace velmo {
 
@@ -16,11 +17,24 @@ class ZipReader {
   static Result<ZipReader> open(const std::filesystem::path& archive);
   // An archive held in memory (a download that was never written to disk).
   static Result<ZipReader> open_bytes(std::string bytes);
+  // An archive in an open file, taken over (a download kept in an anonymous temporary file).
+  static Result<ZipReader> open_file(platform::File file);
   ZipReader(ZipReader&&) noexcept;
   ZipReader& operator=(ZipReader&&) noexcept;
   ~ZipReader();
 
   std::vector<std::string> entry_names() const;
+
+  struct EntryInfo {
+    std::string name;  // as stored
+    // False when the entry's attributes mark a symbolic link, a folder, a device or any other
+    // kind than a plain file; attributes that say nothing of the kind count as a plain file.
+    bool plain_file = true;
+  };
+  // Every entry in archive order.
+  std::vector<EntryInfo> entries() const;
+  // A reader of the entry at `index` of entries().
+  Result<ByteSource> entry_at(std::size_t index);
   // A reader of the named entry (exact name); the archive must outlive it.
   Result<ByteSource> entry(const std::string& name);
 

@@ -30,12 +30,20 @@ class File {
   // Creates a new file for reading and writing; fails when anything of that name exists.
   static FileError create_new(const std::filesystem::path& path, File& out);
   static FileError open_read(const std::filesystem::path& path, File& out);
+  // A file in the system's temporary folder that no name reaches, or whose name goes with its
+  // last handle, so that nothing of it stays behind however the launcher ends: on Linux opened
+  // with O_TMPFILE (or named ".tmp" and six random letters or digits and unlinked at once), on
+  // Windows named so and opened with FILE_FLAG_DELETE_ON_CLOSE.
+  static FileError create_anonymous_temp(File& out);
 
   bool is_open() const;
   FileError write_all(std::span<const std::byte> bytes);
   // Reads up to buffer.size() bytes; 0 at the end of the file.
   FileError read(std::span<std::byte> buffer, size_t& got);
   FileError seek_start();
+  FileError size(std::uint64_t& out);
+  // Reads at `offset` without regard to the current position, which it may move.
+  FileError read_at(std::uint64_t offset, std::span<std::byte> buffer, size_t& got);
   // Flushes the system's buffers of this file to the disk.
   FileError flush_to_disk();
   // Gives this file the access rights of an existing file (its permission bits), so that a

@@ -182,3 +182,46 @@ TEST(PlatformEntry, ALinkIsRemovedAndWhatItNamesIsKept) {
 
 }  // namespace
 }  // namespace velmo::platform
+
+namespace velmo::platform {
+namespace {
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+  return n;
+}
+
+// The temporary folder is pointed at a test folder, so that what the file leaves there shows.
+TEST(PlatformAnonymousFile, ReadsWritesAndLeavesNothingBehindOnceClosed) {
+  test::TempDir dir;
+#ifdef _WIN32
+  test::ScopedEnv tmp("TMP", test::utf8(dir.path()));
+#else
+  test::ScopedEnv tmp("TMPDIR", test::utf8(dir.path()));
+#endif
+  {
+    File f;
+    ASSERT_FALSE(File::create_anonymous_temp(f));
+    ASSERT_FALSE(f.write_all(bytes_of("0123456789")));
+#ifndef _WIN32
+    EXPECT_EQ(entries_in(dir.path()), 0u) << "no name reaches the file on Linux";
+#endif
+    std::uint64_t size = 0;
+    ASSERT_FALSE(f.size(size));
+    EXPECT_EQ(size, 10u);
+
+    std::byte buffer[4];
+    size_t got = 0;
+    ASSERT_FALSE(f.read_at(6, buffer, got));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), got), "6789");
+    ASSERT_FALSE(f.read_at(10, buffer, got));
+    EXPECT_EQ(got, 0u) << "at the end";
+    ASSERT_FALSE(f.seek_start());
+    EXPECT_EQ(read_rest(f), "0123456789");
+  }
+  EXPECT_EQ(entries_in(dir.path()), 0u);
+}
+
+}  // namespace
+}  // namespace velmo::platform

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,6 +48,37 @@ FileError File::open_read(const std::filesystem::path& path, File& out) {
   return {};
 }
 
+namespace {
+std::string random_name() {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::string name = ".tmp";
+  for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof(kChars) - 1)];
+  return name;
+}
+}  // namespace
+
+FileError File::create_anonymous_temp(File& out) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+  if (ec) return from_errno(ec.value());
+  int fd = ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    // File systems without O_TMPFILE: a fresh name, gone from the folder before it is used.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return from_errno(errno);
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+      std::filesystem::path path = folder / random_name();
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) return from_errno(errno);
+      if (fd >= 0) ::unlink(path.c_str());
+    }
+    if (fd < 0) return from_errno(EEXIST);
+  }
+  out.impl_ = std::make_unique<Impl>();
+  out.impl_->fd = fd;
+  return {};
+}
+
 bool File::is_open() const { return impl_ && impl_->fd >= 0; }
 
 FileError File::write_all(std::span<const std::byte> bytes) {
@@ -80,6 +113,29 @@ FileError File::seek_start() {
   if (!is_open()) return from_errno(EBADF);
   if (::lseek(impl_->fd, 0, SEEK_SET) < 0) return from_errno(errno);
   return {};
+}
+
+FileError File::size(std::uint64_t& out) {
+  out = 0;
+  if (!is_open()) return from_errno(EBADF);
+  struct stat st {};
+  if (::fstat(impl_->fd, &st) != 0) return from_errno(errno);
+  out = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
+
+FileError File::read_at(std::uint64_t offset, std::span<std::byte> buffer, size_t& got) {
+  got = 0;
+  if (!is_open()) return from_errno(EBADF);
+  for (;;) {
+    ssize_t n = ::pread(impl_->fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    got = static_cast<size_t>(n);
+    return {};
+  }
 }
 
 FileError File::flush_to_disk() {

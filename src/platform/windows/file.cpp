@@ -4,6 +4,8 @@
 #include <aclapi.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 
 #include "platform/windows/text.hpp"
 
@@ -62,6 +64,37 @@ FileError File::open_read(const std::filesystem::path& path, File& out) {
   return {};
 }
 
+namespace {
+std::wstring random_name() {
+  static constexpr wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  std::wstring name = L".tmp";
+  for (int i = 0; i < 6; ++i) name += kChars[rng() % (sizeof(kChars) / sizeof(wchar_t) - 1)];
+  return name;
+}
+}  // namespace
+
+// Others may only read it and delete it; its name goes when the last handle closes.
+FileError File::create_anonymous_temp(File& out) {
+  wchar_t folder[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH + 1) return last_error();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::wstring path = std::wstring(folder, n) + random_name();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      return last_error();
+    }
+    out.impl_ = std::make_unique<Impl>();
+    out.impl_->h = h;
+    return {};
+  }
+  return FileError{ERROR_FILE_EXISTS, win::error_text(ERROR_FILE_EXISTS)};
+}
+
 bool File::is_open() const { return impl_ && impl_->h != INVALID_HANDLE_VALUE; }
 
 FileError File::write_all(std::span<const std::byte> bytes) {
@@ -89,6 +122,31 @@ FileError File::seek_start() {
   if (!is_open()) return not_open();
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(impl_->h, zero, nullptr, FILE_BEGIN)) return last_error();
+  return {};
+}
+
+FileError File::size(std::uint64_t& out) {
+  out = 0;
+  if (!is_open()) return not_open();
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(impl_->h, &size)) return last_error();
+  out = static_cast<std::uint64_t>(size.QuadPart);
+  return {};
+}
+
+FileError File::read_at(std::uint64_t offset, std::span<std::byte> buffer, size_t& got) {
+  got = 0;
+  if (!is_open()) return not_open();
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size(), 1u << 30));
+  DWORD n = 0;
+  if (!ReadFile(impl_->h, buffer.data(), want, &n, &at)) {
+    if (GetLastError() == ERROR_HANDLE_EOF) return {};
+    return last_error();
+  }
+  got = n;
   return {};
 }
 
