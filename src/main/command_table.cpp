@@ -12,6 +12,7 @@
 #include "main/bridge.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
+#include "mods/mod_commands.hpp"
 #include "pcsetup/pcsetup_commands.hpp"
 #include "pcsetup/system_probe.hpp"
 #include "pcsetup/save_commands.hpp"
@@ -188,7 +189,10 @@ const std::vector<CommandSpec>& command_table() {
            return pcsetup::import_saves(c.state, source, data_dir);
          });
        }},
-      {"open_mod_page", Mode::sync, pending<Text>({"id"})},
+      {"open_mod_page", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Text>(c, {"id"}, [](const Text& id) { return mods::open_mod_page(id); });
+       }},
       {"find_saves", Mode::async,
        [](const Invocation& c) {
          return with_args<Path, OptPath, OptPath>(
@@ -200,9 +204,22 @@ const std::vector<CommandSpec>& command_table() {
        [](const Invocation& c) {
          return with_args<Path>(c, {"dataDir"}, [](Path data_dir) -> Reply { return pcsetup::current_save(data_dir); });
        }},
-      {"mods_status", Mode::async, pending<Path>({"taverinExe"})},
-      {"install_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
-      {"remove_mod", Mode::async, pending<Path, Text>({"taverinExe", "id"})},
+      {"mods_status", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"taverinExe"}, [](const Path& exe) { return mods::mods_status(exe); });
+       }},
+      {"install_mod", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, Text>(c, {"taverinExe", "id"}, [&](const Path& exe, const Text& id) {
+           return mods::install_mod(c.app, c.state, exe, id);
+         });
+       }},
+      {"remove_mod", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path, Text>(c, {"taverinExe", "id"}, [&](const Path& exe, const Text& id) {
+           return mods::remove_mod(c.state, exe, id);
+         });
+       }},
       {"runtime_status", Mode::async,
        [](const Invocation& c) {
          return with_args<Path>(c, {"taverinExe"}, [](Path exe) { return runtimes::runtime_status(exe); });
