@@ -1,6 +1,7 @@
 // What the mock back end answers when a scenario does not say otherwise: a fresh launcher on a
 // PC with one NVIDIA card, nothing installed yet.
 import type { BootstrapInfo, HardwareInfo, LaunchOptions, Stats } from '../src/backend/types';
+import { installedResult, modsReport } from './mods';
 import type { MockAnswer } from './shell';
 // The back end's own definitions, written by the build (tools/export_definitions).
 import DEFINITIONS from './definitions.json';
@@ -88,5 +89,11 @@ export function setUpAnswers(): Record<string, MockAnswer> {
     gameDir: '/games/Zerath VI', taverinExe: '/games/velmo/taverin.exe', dataDir: '/games/velmo/data',
     cacheDir: '/games/velmo/cache', shaderReplace: '',
   };
-  return { bootstrap: { value: info }, prepare_status: { value: { state: 'prepared' } } };
+  return {
+    bootstrap: { value: info },
+    prepare_status: { value: { state: 'prepared' } },
+    mods_status: { value: modsReport() },
+    install_mod: { value: installedResult('tolvahook') },
+    remove_mod: { value: installedResult('tolvahook') },
+  };
 }

@@ -2,8 +2,8 @@
 import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
   BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
-  Kind, LogLine, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage, RuntimeProgress, SaveLogsResult,
-  SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
+  Kind, LogLine, ModInstallResult, ModProgress, ModsReport, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage,
+  RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
 } from './types';
 
 export type { Unsubscribe } from './shell';
@@ -54,9 +54,9 @@ export interface Commands {
   installRuntimes(taverinExe: string, id: string | null): Promise<RuntimePackage[]>;
   importRuntime(taverinExe: string, id: string, files: string[]): Promise<RuntimePackage[]>;
   removeRuntime(taverinExe: string, id: string): Promise<RuntimePackage[]>;
-  modsStatus(taverinExe: string): Promise<unknown>;
-  installMod(taverinExe: string, id: string): Promise<unknown>;
-  removeMod(taverinExe: string, id: string): Promise<unknown>;
+  modsStatus(taverinExe: string): Promise<ModsReport>;
+  installMod(taverinExe: string, id: string): Promise<ModInstallResult>;
+  removeMod(taverinExe: string, id: string): Promise<ModInstallResult>;
   openModPage(id: string): Promise<null>;
   findSaves(dataDir: string, gameDir: string | null, extra: string | null): Promise<SaveSource[]>;
   currentSave(dataDir: string): Promise<CurrentSave>;
@@ -127,7 +127,7 @@ export interface Events {
   onProcessLog(handler: Handler<LogLine[]>): Promise<Unsubscribe>;
   onGameFilesProgress(handler: Handler<GameFilesProgress>): Promise<Unsubscribe>;
   onRuntimeProgress(handler: Handler<RuntimeProgress>): Promise<Unsubscribe>;
-  onModProgress(handler: Handler<unknown>): Promise<Unsubscribe>;
+  onModProgress(handler: Handler<ModProgress>): Promise<Unsubscribe>;
   onUpdateProgress(handler: Handler<InstallProgress>): Promise<Unsubscribe>;
   onLauncherStats(handler: Handler<Stats>): Promise<Unsubscribe>;
   onSelfInstallProgress(handler: Handler<InstallProgress>): Promise<Unsubscribe>;

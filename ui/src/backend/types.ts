@@ -265,3 +265,41 @@ export interface GameFilesResult {
   seconds?: number;
   checkedAt?: number;
 }
+
+export type ModKind = 'menu' | 'camera' | 'picture' | 'scripts' | 'world' | 'multiplayer';
+export type ModState = 'notInstalled' | 'installed' | 'update' | 'changed' | 'byHand';
+
+export interface ModStatus {
+  id: string;
+  name: string;
+  author: string;
+  kind: ModKind;
+  version: string;
+  repo: string;
+  description: Record<string, string>;
+  needs: string[];
+  missingNeeds: string[];
+  size: number;
+  pending: boolean;
+  withdrawn: boolean;
+  state: ModState;
+  installedVersion: string | null;
+  changed: string[];
+}
+
+export interface ModsReport {
+  folder: string;
+  mods: ModStatus[];
+}
+
+// `report` is null when the change was made but reading the folder after it failed.
+export interface ModInstallResult {
+  report: ModsReport | null;
+  kept: string[];
+}
+
+export interface ModProgress {
+  id: string;
+  bytes: number;
+  total: number | null;
+}

@@ -4,6 +4,7 @@ import ConsolePage from '../console/ConsolePage.svelte';
 import SettingsPage from '../settings/page/SettingsPage.svelte';
 import SetupPage from '../setup/SetupPage.svelte';
 import PlayPage from '../play/PlayPage.svelte';
+import ModsPage from '../mods/ModsPage.svelte';
 
 export const PAGES = [
   { id: 'play', label: 'nav.play' },
@@ -26,6 +27,6 @@ export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
   benchmark: EmptyPage,
   setup: SetupPage,
   settings: SettingsPage,
-  mods: EmptyPage,
+  mods: ModsPage,
   console: ConsolePage,
 };

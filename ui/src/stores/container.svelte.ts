@@ -9,6 +9,7 @@ import { FgToolsStore, RuntimesStore } from '../runtimes/runtimes.svelte';
 import { buildSetupRows, problemRows, type SetupRow } from '../setup/rows';
 import { GameFilesStore, SetupStore } from '../setup/setup.svelte';
 import { autoInstallIds } from '../settings/hardware';
+import { ModsStore } from '../mods/store.svelte';
 import { createMotionEnvironment, MotionStore, type MotionEnvironment } from './motion.svelte';
 import { NoticesStore, type Notice } from './notices.svelte';
 import { PrepareStore, RunStore } from './run.svelte';
@@ -35,6 +36,7 @@ export interface CoreStores {
   profileActive: FlagStore;
   console: ConsoleStore;
   saves: SavesStore;
+  mods: ModsStore;
   version: string;
   /** The links this build can open by name (`commands.openLink`). */
   links: ReadonlySet<string>;
@@ -106,6 +108,14 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     options.motionEnv ?? createMotionEnvironment(window, () => commands.windowIsForeground()),
     () => runKind() === 'starting' || runKind() === 'playing',
   );
+  const mods = new ModsStore({
+    commands,
+    events,
+    config: () => settings.config,
+    processActive: () => (stores ? processActive(stores) : false),
+    runtimesBusy: () => stores?.runtimes?.busy ?? false,
+    notify: notices.push,
+  });
   const session = new SessionClock({ playing: () => runKind() === 'playing', seen: () => motion.seen });
 
   stores = {
@@ -146,6 +156,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       dataDir: () => settings.config.paths.dataDir,
       gameDir: () => settings.config.paths.gameDir,
     }),
+    mods,
     version: info.appVersion,
     links: new Set(info.links),
     get screen(): Screen {

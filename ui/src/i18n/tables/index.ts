@@ -12,9 +12,10 @@ import settingsPage from './settingsPage';
 import runtimes from './runtimes';
 import saves from './saves';
 import setup from './setup';
+import mods from './mods';
 
 export const GROUP_FILES: Record<string, TextTables> = {
-  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup,
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
