@@ -19,11 +19,10 @@
 
 #include <fmt/format.h>
 
-#include "main/file_helpers.hpp"
 #include "main/http.hpp"
 #include "mods/mod_commands.hpp"
 #include "mods/record.hpp"
-#include "platform/sha256.hpp"
+#include "support/digest.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_server.hpp"
 #include "support/zip_builder.hpp"
@@ -44,13 +43,7 @@ const std::string kHost = "mods.velmo.test";
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::string hex(const std::string& bytes) {
-  platform::Sha256 h;
-  h.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
-  std::string out;
-  push_hex_lower(std::span<const unsigned char>(*h.finish()), out);
-  return out;
-}
+std::string hex(const std::string& bytes) { return test::sha256_hex(bytes); }
 
 std::string random_bytes(std::uint64_t n, unsigned seed) {
   std::mt19937_64 rng(seed);

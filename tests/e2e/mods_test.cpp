@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/file_helpers.hpp"
-#include "platform/sha256.hpp"
+#include "support/digest.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -20,13 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string sha256_hex(const std::string& bytes) {
-  platform::Sha256 h;
-  h.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
-  std::string out;
-  push_hex_lower(std::span<const unsigned char>(*h.finish()), out);
-  return out;
-}
+using test::sha256_hex;
 
 class ModsPage : public testing::Test {
  protected:

@@ -9,20 +9,14 @@
 #include "main/file_helpers.hpp"
 #include "mods/catalogue.hpp"
 #include "platform/file.hpp"
-#include "platform/sha256.hpp"
+#include "support/digest.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::mods::test_support {
 
 namespace fs = std::filesystem;
 
-inline std::string sha256_of(const std::string& bytes) {
-  platform::Sha256 h;
-  h.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
-  std::string out;
-  push_hex_lower(std::span<const unsigned char>(*h.finish()), out);
-  return out;
-}
+inline std::string sha256_of(const std::string& bytes) { return test::sha256_hex(bytes); }
 
 inline platform::File file_of(const std::string& bytes) {
   platform::File f;
