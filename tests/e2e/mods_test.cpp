@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/digest.hpp"
-#include "support/fake_programs.hpp"
+#include "support/configured_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
@@ -29,9 +29,7 @@ class ModsPage : public testing::Test {
 
   // A launcher set up with its core, whose mods folder holds one mod the launcher recorded.
   void start(const std::string& language) {
-    core_ = test::install_fake("fake_core", home_.path() / "core", "taverin.exe");
-    home_.write("game/game_scarlett_master.exe", "game");
-    fs::create_directories(home_.path() / "data");
+    core_ = lay_out_configured_home(home_, {{"language", language}});
     home_.write("core/mods/fp_drivecam.dll", "camera code");
     home_.write("core/mods/mine.asi", "the player's own");
     Json record = {{"schema", 1},
@@ -41,15 +39,6 @@ class ModsPage : public testing::Test {
                        {"files", Json::array({{{"path", "fp_drivecam.dll"}, {"sha256", sha256_hex("camera code")}}})},
                        {"dirs", Json::array()}}}}}};
     home_.write("core/mods/launcher-mods.json", record.dump(2) + "\n");
-    Json config = {{"paths",
-                    {{"gameDir", (home_.path() / "game").string()},
-                     {"taverinExe", core_.string()},
-                     {"dataDir", (home_.path() / "data").string()},
-                     {"cacheDir", (home_.path() / "cache").string()}}},
-                   {"language", language}};
-    auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << config.dump(2) << '\n';
     ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
     launcher_.emplace(Launcher::start_in(home_.path()));
     ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
