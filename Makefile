@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup ui build run test bench clean
+.PHONY: setup ui build run test test-tsan bench clean
 
 setup:
 	@scripts/setup.sh
@@ -18,10 +18,15 @@ run: build
 	$(BUILD)/velmo
 
 test: build
-	scripts/test.sh $(BUILD)
+	JOBS=$(JOBS) scripts/test.sh $(BUILD)
+
+# ThreadSanitizer over the C++ tests but the window's, in build-tsan (not part of `make test`:
+# it is slow, and reports inside the window's libraries).
+test-tsan: ui
+	JOBS=$(JOBS) scripts/test-sanitized.sh thread
 
 bench: build
 	scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) ui/dist
+	rm -rf $(BUILD) build-asan build-tsan ui/dist

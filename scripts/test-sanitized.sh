@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the C++ tests with sanitizers in a folder of their own and runs them.
+#   scripts/test-sanitized.sh address,undefined [build folder]   (make test: build-asan)
+#   scripts/test-sanitized.sh thread [build folder]              (make test-tsan: build-tsan)
+# The fake programs, some of which crash on purpose, are built without sanitizers. The window's
+# tests are left out: they start the whole launcher beside WebKitGTK and GLib, which are not built
+# for the sanitizers, and they already run in the plain build.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+sanitize=${1:?which sanitizers: address,undefined or thread}
+case "$sanitize" in
+  thread) build=${2:-$here/build-tsan} ;;
+  *) build=${2:-$here/build-asan} ;;
+esac
+jobs=${JOBS:-$(nproc)}
+supp="$here/tests/sanitizers"
+
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMO_SANITIZE="$sanitize" -DVELMO_E2E=OFF -DVELMO_BENCH=OFF >/dev/null
+cmake --build "$build" --target velmo_test_programs -j "$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
