@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: setup ui build run test test-tsan bench clean
+.PHONY: setup ui build run test test-tsan fuzz bench clean
 
 setup:
 	@scripts/setup.sh
@@ -25,8 +25,12 @@ test: build
 test-tsan: ui
 	JOBS=$(JOBS) scripts/test-sanitized.sh thread
 
+# Every fuzz target for FUZZ_SECONDS (300 by default), side by side, in build-fuzz.
+fuzz: setup
+	JOBS=$(JOBS) scripts/fuzz.sh
+
 bench: build
 	scripts/bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan ui/dist
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz ui/dist
