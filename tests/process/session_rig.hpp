@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +41,8 @@ struct SessionRig : RunRig {
     };
     hooks.ensure_gpu_preference = [](const std::filesystem::path&) { return false; };
     hooks.show_logs_folder = [this](const std::filesystem::path& p) {
-      shown_folders.push_back(p);
+      std::lock_guard lock(shown_mutex_);
+      shown_.push_back(p);
       return Status{};
     };
   }
@@ -111,6 +113,15 @@ struct SessionRig : RunRig {
         },
         limit);
   }
+  // The folders opened for the player. The session opens them from its own thread after the
+  // operation has ended, so a test waits for them rather than reading them at once.
+  std::vector<std::filesystem::path> shown_folders() const {
+    std::lock_guard lock(shown_mutex_);
+    return shown_;
+  }
+  bool wait_shown(std::chrono::seconds limit = std::chrono::seconds(10)) const {
+    return wait_until([this] { return !shown_folders().empty(); }, limit);
+  }
   std::string launcher_log() const { return read_text(launcher_folder / "logs" / "launcher.log"); }
   // The starts of the core whose arguments begin with `first`.
   std::vector<nlohmann::json> calls_of(std::string_view first) const {
@@ -128,7 +139,10 @@ struct SessionRig : RunRig {
   std::shared_ptr<RecordingSink> sink;
   SessionHooks hooks;
   std::atomic<std::chrono::steady_clock::duration> offset{};
-  std::vector<std::filesystem::path> shown_folders;
+
+ private:
+  mutable std::mutex shown_mutex_;
+  std::vector<std::filesystem::path> shown_;
 };
 
 inline nlohmann::json script_steps(nlohmann::json steps, int exit = 0,

@@ -115,7 +115,8 @@ TEST(StartProcess, PlayArgumentsDiagnosticSwitchAndSettingsChanges) {
                       "[launcher] Diagnostic mode: device-removed data on (TAVERIN_D3D12_DRED=1) "
                       "for this start only; the logs folder opens when the game ends."),
             lines.end());
-  EXPECT_EQ(rig.shown_folders, std::vector<fs::path>{rig.launcher_folder / "logs"});
+  ASSERT_TRUE(rig.wait_shown());
+  EXPECT_EQ(rig.shown_folders(), std::vector<fs::path>{rig.launcher_folder / "logs"});
 }
 
 TEST(StartProcess, OnlyPlayTakesTheDiagnosticSwitchAndTheChanges) {
@@ -126,7 +127,7 @@ TEST(StartProcess, OnlyPlayTakesTheDiagnosticSwitchAndTheChanges) {
   EXPECT_FALSE(run["env"].contains("TAVERIN_D3D12_DRED"));
   for (const auto& s : rig.sink->payloads("process-status")) EXPECT_FALSE(s["diagnostic"].get<bool>());
   EXPECT_FALSE(fs::exists(settings_ini_path(rig.data)));
-  EXPECT_TRUE(rig.shown_folders.empty());
+  EXPECT_TRUE(rig.shown_folders().empty());
   EXPECT_EQ(load_stats(rig.launcher_folder).lastStartAt, std::nullopt);
 }
 
