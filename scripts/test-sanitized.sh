@@ -23,5 +23,13 @@ export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_retur
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600
+run_tests() {
+  xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
+}
+# The sanitizers slow everything down (ThreadSanitizer several times over): the transfers from the
+# loopback server, whose stalls and time-outs are timed in fractions of a second, run alone after
+# the rest.
+timed='^(HttpGet|ReleaseDownload|DownloadToFile)\.'
+run_tests -j "$jobs" -E "$timed"
+run_tests -R "$timed"
