@@ -253,7 +253,12 @@ const std::vector<CommandSpec>& command_table() {
          return Json(nullptr);
        }},
       {"start_benchmark", Mode::async, pending<ConfigArg, BenchmarkRequest>({"config", "request"})},
-      {"save_benchmark_report", Mode::async, pending<std::vector<std::uint8_t>>({"png"})},
+      {"save_benchmark_report", Mode::async,
+       [](const Invocation& c) {
+         return with_args<std::vector<std::uint8_t>>(c, {"png"}, [&](std::vector<std::uint8_t> png) {
+           return benchmark::save_benchmark_report(c.app, png);
+         });
+       }},
 
       // Installation and updates.
       {"self_install_target", Mode::sync, pending<Path>({"dir"})},

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/save_dialog.hpp"
+
 namespace velmo {
 
 class EventSink {
@@ -19,6 +21,7 @@ class EventSink {
 // The application handle the commands that send events are given.
 struct App {
   std::shared_ptr<EventSink> sink;
+  std::shared_ptr<SaveDialog> save_dialog;  // none: this application cannot ask where to save
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) const {
     if (sink) sink->emit(event, payload);

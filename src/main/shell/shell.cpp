@@ -1,6 +1,7 @@
 #include "main/shell/shell.hpp"
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 
 #include "main/asset_server.hpp"
 #include "main/bridge.hpp"
+#include "main/save_dialog.hpp"
 #include "main/shell/gtk_queue.hpp"
 #include "main/shell/page_script.hpp"
 #include "main/startup.hpp"
@@ -131,6 +133,84 @@ class PendingReply {
 
 using ReplyPtr = std::shared_ptr<PendingReply>;
 
+// Extensions match whatever their case, as they do on Windows.
+std::string any_case_pattern(const std::string& ext) {
+  std::string pattern = "*.";
+  for (unsigned char c : ext) {
+    if (g_ascii_isalpha(c)) {
+      pattern += '[';
+      pattern += static_cast<char>(g_ascii_tolower(c));
+      pattern += static_cast<char>(g_ascii_toupper(c));
+      pattern += ']';
+    } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+      pattern += '[';
+      pattern += static_cast<char>(c);
+      pattern += ']';
+    } else {
+      pattern += static_cast<char>(c);
+    }
+  }
+  return pattern;
+}
+
+// The native save dialog for commands on the blocking pool: shown on the GTK thread while the
+// asking thread waits for the player's answer.
+class NativeSaveDialog : public SaveDialog {
+ public:
+  explicit NativeSaveDialog(std::shared_ptr<GtkQueue> queue) : queue_(std::move(queue)) {}
+
+  // On the GTK thread, once the window exists.
+  void attach(GtkWindow* window) { window_ = window; }
+
+  std::optional<std::string> ask(const SaveDialogRequest& request) override {
+    auto answer = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto future = answer->get_future();
+    queue_->post([this, request, answer] { show(request, answer); });
+    try {
+      return future.get();
+    } catch (const std::future_error&) {
+      return std::nullopt;  // the window closed before the dialog could be shown
+    }
+  }
+
+ private:
+  struct Run {
+    std::shared_ptr<std::promise<std::optional<std::string>>> answer;
+  };
+
+  void show(const SaveDialogRequest& request,
+            const std::shared_ptr<std::promise<std::optional<std::string>>>& answer) {
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, window_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    for (const auto& ext : request.extensions) gtk_file_filter_add_pattern(filter, any_case_pattern(ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);  // takes the filter
+    g_signal_connect(dialog, "response", G_CALLBACK(&NativeSaveDialog::on_response), new Run{answer});
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  static void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    std::unique_ptr<Run> run(static_cast<Run*>(data));
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+        chosen = std::string(name);
+        g_free(name);
+      }
+    }
+    run->answer->set_value(std::move(chosen));
+    g_object_unref(dialog);
+  }
+
+  std::shared_ptr<GtkQueue> queue_;
+  GtkWindow* window_ = nullptr;
+};
+
 std::string text_arg(const Json& args, const char* key) {
   auto it = args.find(key);
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -143,6 +223,7 @@ struct Shell::Impl {
   ShellOptions options;
   std::shared_ptr<GtkQueue> queue = GtkQueue::create();
   std::shared_ptr<PageSink> sink = std::make_shared<PageSink>(queue);
+  std::shared_ptr<NativeSaveDialog> save_dialog = std::make_shared<NativeSaveDialog>(queue);
   std::unique_ptr<Bridge> bridge;
 
   WebKitWebContext* web_context = nullptr;
@@ -163,7 +244,7 @@ struct Shell::Impl {
     auto state = prepare_state(probe_data_folder_facts());
     if (!state) return fail(state.error());
     std::filesystem::path webview = webview_data_folder(state->data_folder);
-    bridge = std::make_unique<Bridge>(std::move(*state), App{sink});
+    bridge = std::make_unique<Bridge>(std::move(*state), App{sink, save_dialog});
 
     if (ctx.windows.empty()) return fail("The application has no main window");
     const WindowDef& def = ctx.windows.front();
@@ -245,6 +326,7 @@ struct Shell::Impl {
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     turn_off_view_transitions_without_compositing(settings);
     sink->attach(view);
+    save_dialog->attach(window);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::on_create), this);
@@ -549,26 +631,6 @@ struct Shell::Impl {
     g_signal_connect(dialog, "response", G_CALLBACK(&Impl::on_dialog_response), run);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-  }
-
-  // Extensions match whatever their case, as they do on Windows.
-  static std::string any_case_pattern(const std::string& ext) {
-    std::string pattern = "*.";
-    for (unsigned char c : ext) {
-      if (g_ascii_isalpha(c)) {
-        pattern += '[';
-        pattern += static_cast<char>(g_ascii_tolower(c));
-        pattern += static_cast<char>(g_ascii_toupper(c));
-        pattern += ']';
-      } else if (c == '*' || c == '?' || c == '[' || c == ']') {
-        pattern += '[';
-        pattern += static_cast<char>(c);
-        pattern += ']';
-      } else {
-        pattern += static_cast<char>(c);
-      }
-    }
-    return pattern;
   }
 
   static void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
