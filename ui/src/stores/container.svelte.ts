@@ -18,6 +18,7 @@ import { SettingsStore } from './settings.svelte';
 import { SessionClock } from './session.svelte';
 import { SavesStore } from '../setup/saves.svelte';
 import { UiScaleStore } from './uiscale.svelte';
+import { UpdateStore } from '../update/update.svelte';
 import { FlagStore, ValueStore } from './value.svelte';
 
 export interface CoreStores {
@@ -140,6 +141,14 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       problemCount: () => (stores ? setupProblemRows(stores).length : 0),
     }),
     gamefiles: new GameFilesStore(commands, events, () => settings.config),
+    update: new UpdateStore({
+      commands,
+      events,
+      config: () => settings.config,
+      processActive: () => (stores ? processActive(stores) : false),
+      runtimeBusy: () => stores?.runtimes?.busy ?? false,
+      notify: notices.push,
+    }),
     notices,
     motion,
     stats,

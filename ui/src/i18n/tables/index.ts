@@ -13,9 +13,10 @@ import runtimes from './runtimes';
 import saves from './saves';
 import setup from './setup';
 import mods from './mods';
+import update from './update';
 
 export const GROUP_FILES: Record<string, TextTables> = {
-  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods,
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods, update,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
