@@ -57,10 +57,6 @@ diagnostics::MachinePicture machine_picture() {
   return {probe.gpu, probe.vram_gib, probe.ram_gib};
 }
 
-Handler no_inputs_pending() {
-  return [](const Invocation& c) { return not_built(c.name); };
-}
-
 }  // namespace
 
 const std::vector<CommandSpec>& command_table() {
@@ -266,7 +262,8 @@ const std::vector<CommandSpec>& command_table() {
        [](const Invocation& c) { return to_reply(updater::check_update(c.state)); }},
       {"install_update", Mode::async, pending<Path>({"taverinExe"})},
       {"self_install", Mode::async, pending<Path>({"dir"})},
-      {"finish_self_install", Mode::async, no_inputs_pending()},
+      {"finish_self_install", Mode::async,
+       [](const Invocation&) { return to_reply(selfinstall::finish_self_install()); }},
       {"create_shortcuts", Mode::async,
        [](const Invocation&) { return to_reply(selfinstall::create_shortcuts()); }},
   };

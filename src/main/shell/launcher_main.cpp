@@ -6,11 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
 #include "main/app_context.hpp"
+#include "main/process_args.hpp"
 #include "main/shell/shell.hpp"
 #include "platform/dll_search.hpp"
 #include "platform/environment.hpp"
@@ -51,6 +53,8 @@ int launcher_main(int argc, char** argv) {
   }
   // OpenSSL writes to sockets without MSG_NOSIGNAL; a peer that hangs up must not end us.
   platform::ignore_broken_pipes();
+  // Before the toolkit removes its own options from them.
+  keep_process_args(std::vector<NativeArg>(argv, argv + argc));
   shell::ShellOptions options;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--automation") options.automation = true;
