@@ -26,6 +26,12 @@ struct ChildSpec {
   bool pipe_stdin = false;     // otherwise standard input is closed (reads the null device)
   bool capture_output = true;  // standard output and error as pipes; otherwise the null device
   bool discard_stderr = false;  // with capture_output: standard error to the null device
+  // Standard output and error written to these files, each created or emptied; takes the place
+  // of capture_output.
+  struct OutputFiles {
+    std::filesystem::path out, err;
+  };
+  std::optional<OutputFiles> output_files;
 };
 
 // How a child ended, in the codes of the Windows build: a child killed by a signal is reported

@@ -9,6 +9,7 @@
 
 #include "main/bridge.hpp"
 #include "process/session_rig.hpp"
+#include "support/process_ended.hpp"
 #include "process/stats.hpp"
 #include "settings/game_files.hpp"
 #include "settings/settings_ini.hpp"
@@ -19,16 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
+using test::process_ended;
 using test::script_steps;
-
-// No such process, or one that has ended and waits only for the process that adopted it to
-// collect it (that is not the launcher, so it cannot be asked to).
-bool process_ended(pid_t pid) {
-  if (kill(pid, 0) != 0) return errno == ESRCH;
-  std::string stat = test::read_text("/proc/" + std::to_string(pid) + "/stat");
-  auto name_end = stat.rfind(')');
-  return name_end != std::string::npos && stat.substr(name_end).starts_with(") Z");
-}
 
 // The events as the window saw them, a log batch split into its lines.
 std::vector<std::string> transcript(const test::RecordingSink& sink) {

@@ -162,7 +162,7 @@ bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::strin
 
   // A pipe made before a later one fails is closed with its Fds.
   Fd out_r, out_w, err_r, err_w, in_r, in_w;
-  if (spec.capture_output) {
+  if (spec.capture_output && !spec.output_files) {
     if (!make_pipe(out_r, out_w)) return fail(errno);
     if (!spec.discard_stderr && !make_pipe(err_r, err_w)) return fail(errno);
   }
@@ -175,7 +175,11 @@ bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::strin
   } else {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
-  if (spec.capture_output) {
+  if (spec.output_files) {
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC;
+    posix_spawn_file_actions_addopen(&actions, 1, spec.output_files->out.c_str(), flags, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, spec.output_files->err.c_str(), flags, 0644);
+  } else if (spec.capture_output) {
     posix_spawn_file_actions_adddup2(&actions, out_w.fd, 1);
     if (spec.discard_stderr) {
       posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);

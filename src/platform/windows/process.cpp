@@ -13,30 +13,7 @@
 namespace velmo::platform {
 namespace {
 
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~Handle() { reset(); }
-  Handle(Handle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
-  Handle& operator=(Handle&& o) noexcept {
-    if (this != &o) {
-      reset();
-      h_ = std::exchange(o.h_, nullptr);
-    }
-    return *this;
-  }
-  HANDLE get() const { return h_; }
-  HANDLE release() { return std::exchange(h_, nullptr); }
-  explicit operator bool() const { return h_ != nullptr; }
-  void reset() {
-    if (h_ != nullptr) CloseHandle(h_);
-    h_ = nullptr;
-  }
-
- private:
-  HANDLE h_ = nullptr;
-};
+using win::Handle;
 
 // Inheritable handles exist only while one start runs, so that two starts on different threads
 // never hand each other's pipe ends to their children (a pipe would then never reach its end).
@@ -49,6 +26,14 @@ Handle open_null(bool write) {
   SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, FALSE};
   return Handle(CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+}
+
+// A file the child writes its output to, created or emptied.
+Handle open_output_file(const std::filesystem::path& path) {
+  SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, FALSE};
+  return Handle(CreateFileW(path.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &sa,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool make_pipe(Handle& read_end, Handle& write_end) {
@@ -220,35 +205,42 @@ Child::~Child() = default;
 Child::Child(Child&&) noexcept = default;
 Child& Child::operator=(Child&&) noexcept = default;
 
-bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::string& error_text) {
-  auto fail = [&](DWORD code) {
-    error_code = static_cast<int>(code);
-    error_text = win::error_text(code);
-    return false;
-  };
+namespace {
 
-  auto impl = std::make_unique<Impl>();
+// The child's ends of its standard streams, and the launcher's ends of its pipes.
+struct StdHandles {
   Handle in_child, out_child, err_child;
   Handle in_parent, out_parent, err_parent;
-  if (spec.pipe_stdin) {
-    if (!make_pipe(in_child, in_parent)) return fail(GetLastError());
-  } else {
-    in_child = open_null(false);
-    if (!in_child) return fail(GetLastError());
-  }
-  if (spec.capture_output) {
-    if (!make_pipe(out_parent, out_child)) return fail(GetLastError());
-    if (spec.discard_stderr) {
-      err_child = open_null(true);
-      if (!err_child) return fail(GetLastError());
-    } else if (!make_pipe(err_parent, err_child)) {
-      return fail(GetLastError());
-    }
-  } else {
-    out_child = open_null(true);
-    if (!out_child) return fail(GetLastError());
-  }
 
+  bool open(const ChildSpec& spec) {
+    if (spec.pipe_stdin) {
+      if (!make_pipe(in_child, in_parent)) return false;
+    } else {
+      in_child = open_null(false);
+      if (!in_child) return false;
+    }
+    if (spec.output_files) {
+      out_child = open_output_file(spec.output_files->out);
+      if (!out_child) return false;
+      err_child = open_output_file(spec.output_files->err);
+      return static_cast<bool>(err_child);
+    }
+    if (spec.capture_output) {
+      if (!make_pipe(out_parent, out_child)) return false;
+      if (spec.discard_stderr) {
+        err_child = open_null(true);
+        return static_cast<bool>(err_child);
+      }
+      return make_pipe(err_parent, err_child);
+    }
+    out_child = open_null(true);
+    return static_cast<bool>(out_child);
+  }
+};
+
+// Starts the child of the spec with its initial thread suspended. False with the system's error
+// in GetLastError.
+bool create_suspended(const ChildSpec& spec, StdHandles& handles, PROCESS_INFORMATION& pi) {
   std::wstring program = spec.program.native();
   StartRequest req;
   // A bare name goes through the system's own program search.
@@ -268,13 +260,27 @@ bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::strin
     env = environment_block(spec.env);
     req.environment = &env;
   }
-  req.std_in = in_child.get();
-  req.std_out = out_child.get();
-  req.std_err = err_child ? err_child.get() : out_child.get();
+  req.std_in = handles.in_child.get();
+  req.std_out = handles.out_child.get();
+  req.std_err = handles.err_child ? handles.err_child.get() : handles.out_child.get();
   req.suspended = true;
+  return create_process(req, pi);
+}
 
+}  // namespace
+
+bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::string& error_text) {
+  auto fail = [&](DWORD code) {
+    error_code = static_cast<int>(code);
+    error_text = win::error_text(code);
+    return false;
+  };
+
+  auto impl = std::make_unique<Impl>();
+  StdHandles handles;
+  if (!handles.open(spec)) return fail(GetLastError());
   PROCESS_INFORMATION pi{};
-  if (!create_process(req, pi)) return fail(GetLastError());
+  if (!create_suspended(spec, handles, pi)) return fail(GetLastError());
   Handle thread(pi.hThread);
   impl->process = Handle(pi.hProcess);
   impl->pid = pi.dwProcessId;
@@ -286,17 +292,17 @@ bool Child::spawn(const ChildSpec& spec, Child& out, int& error_code, std::strin
   }
   ResumeThread(thread.get());
 
-  if (out_parent) {
+  if (handles.out_parent) {
     impl->out.impl_ = std::make_unique<PipeReader::Impl>();
-    impl->out.impl_->h = std::move(out_parent);
+    impl->out.impl_->h = std::move(handles.out_parent);
   }
-  if (err_parent) {
+  if (handles.err_parent) {
     impl->err.impl_ = std::make_unique<PipeReader::Impl>();
-    impl->err.impl_->h = std::move(err_parent);
+    impl->err.impl_->h = std::move(handles.err_parent);
   }
-  if (in_parent) {
+  if (handles.in_parent) {
     impl->in.impl_ = std::make_unique<PipeWriter::Impl>();
-    impl->in.impl_->h = std::move(in_parent);
+    impl->in.impl_->h = std::move(handles.in_parent);
   }
   out.impl_ = std::move(impl);
   return true;
@@ -360,6 +366,14 @@ int Child::terminate() {
 }
 
 namespace win {
+
+bool start_suspended(const ChildSpec& spec, PROCESS_INFORMATION& pi) {
+  ChildSpec own = spec;
+  own.pipe_stdin = false;
+  own.capture_output = false;
+  StdHandles handles;
+  return handles.open(own) && create_suspended(own, handles, pi);
+}
 
 int start_detached(const std::wstring& application, const std::wstring& command_line) {
   Handle in = open_null(false), out = open_null(true);
