@@ -44,6 +44,12 @@ Error Error::marked(RateLimited m, Error cause) {
   return e;
 }
 
+Error Error::marked(LocalFailure m, Error cause) {
+  Error e = std::move(cause).context(m.message);
+  e.marker_ = std::move(m);
+  return e;
+}
+
 Error Error::marked(RateLimited m) {
   Error e(fmt::format("{} refuses requests for now", m.host));
   e.marker_ = std::move(m);

@@ -29,10 +29,16 @@ struct NotFound {
 struct TooSlow {
   std::string message;  // prints as it is; has no cause
 };
+// A failure on this machine (a temporary file not created, written or rewound), not of the
+// server: trying another source would only fail the same way.
+struct LocalFailure {
+  std::string message;  // prints as it is; placed as context over the system's error
+};
 
 class Error {
  public:
-  using Marker = std::variant<std::monostate, Unreachable, RateLimited, NotFound, TooSlow>;
+  using Marker =
+      std::variant<std::monostate, Unreachable, RateLimited, NotFound, TooSlow, LocalFailure>;
 
   explicit Error(std::string message) : message_(std::move(message)) {}
 
@@ -47,6 +53,7 @@ class Error {
   // Unreachable and RateLimited sit over the error of the step that failed.
   static Error marked(Unreachable m, Error cause);
   static Error marked(RateLimited m, Error cause);
+  static Error marked(LocalFailure m, Error cause);
   // A refusal remembered from an earlier answer: no step failed this time.
   static Error marked(RateLimited m);
 

@@ -33,6 +33,15 @@ class Sha256 {
 
 }  // namespace
 
+bool is_sha256_hex(std::string_view digest) {
+  if (digest.size() != 64) return false;
+  for (char c : digest) {
+    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    if (!hex) return false;
+  }
+  return true;
+}
+
 ByteSource file_source(platform::File& file) {
   return [&file](std::span<std::byte> buf) -> Result<size_t> {
     size_t got = 0;

@@ -15,6 +15,9 @@
 
 namespace velmo {
 
+// 64 hexadecimal digits in either letter case: the form of a pinned or published SHA-256.
+bool is_sha256_hex(std::string_view digest);
+
 // Reads the file from its current position.
 ByteSource file_source(platform::File& file);
 // Hands the source's bytes to `sink` until the source ends or more than `cap` bytes came; at

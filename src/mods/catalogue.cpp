@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "main/file_digest.hpp"
 #include "mods/json_records.hpp"
 
 namespace velmo::mods {
@@ -84,14 +85,7 @@ Step read_mod(const JsonNode& n, Mod& out) {
 
 std::string_view kind_json(ModKind k) { return kKindNames[static_cast<size_t>(k)]; }
 
-bool is_pinned_digest(std::string_view sha256) {
-  if (sha256.size() != 64) return false;
-  for (char c : sha256) {
-    bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
-}
+bool is_pinned_digest(std::string_view sha256) { return is_sha256_hex(sha256); }
 
 bool is_pending(const Mod& mod) {
   for (const Asset& a : mod.assets) {
