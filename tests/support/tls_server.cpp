@@ -20,7 +20,9 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include "main/file_helpers.hpp"
 #include "main/http_urls.hpp"
+#include "platform/sha256.hpp"
 #include "support/test_release_hosts.hpp"
 
 namespace velmo::test {
@@ -165,6 +167,20 @@ std::string Request::header(std::string_view name) const {
 std::string pattern_bytes(std::uint64_t offset, std::size_t count) {
   std::string out(count, '\0');
   for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<char>((offset + i) % 251);
+  return out;
+}
+
+std::string pattern_sha256_hex(std::uint64_t size) {
+  platform::Sha256 hasher;
+  constexpr std::size_t kBlock = 251 * 4096;  // whole periods: every block is the same bytes
+  static const std::string block = pattern_bytes(0, kBlock);
+  for (std::uint64_t done = 0; done < size;) {
+    std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kBlock));
+    hasher.update(std::as_bytes(std::span(block.data(), n)));
+    done += n;
+  }
+  std::string out;
+  push_hex_lower(std::span<const unsigned char>(*hasher.finish()), out);
   return out;
 }
 

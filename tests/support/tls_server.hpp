@@ -81,6 +81,8 @@ struct Request {
 
 // The bytes of generated bodies: byte i is i mod 251.
 std::string pattern_bytes(std::uint64_t offset, std::size_t count);
+// The SHA-256 of a generated body of `size` bytes, in lower-case hexadecimal digits.
+std::string pattern_sha256_hex(std::uint64_t size);
 
 // A loopback port on which nothing listens.
 std::uint16_t closed_loopback_port();

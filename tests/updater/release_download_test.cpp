@@ -319,13 +319,7 @@ TEST_F(ArchiveDownload, TakesAnArchiveOf256MiBAndNotAByteMore) {
     written += piece.size();
     return platform::FileError{};
   };
-  platform::Sha256 hasher;
-  for (std::uint64_t at = 0; at < limit; at += 1 << 20) {
-    std::string part = test::pattern_bytes(at, 1 << 20);
-    hasher.update(std::as_bytes(std::span(part.data(), part.size())));
-  }
-  std::string digest;
-  push_hex_lower(std::span<const unsigned char>(*hasher.finish()), digest);
+  std::string digest = test::pattern_sha256_hex(limit);
   server.on(route(kGitHubSums), Reply::text(digest + "  velmo-win64.zip\n"));
   server.on(route(kGitHubArchive), Reply::generated(limit));
   auto exact = download(dir.path());
