@@ -42,6 +42,11 @@ bool is_sha256_hex(std::string_view digest) {
   return true;
 }
 
+Status check_sha256_hex(std::string_view computed, std::string_view pinned, std::string_view name) {
+  if (computed.size() == pinned.size() && equals_ignore_ascii_case(computed, pinned)) return {};
+  return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", name, pinned, computed));
+}
+
 ByteSource file_source(platform::File& file) {
   return [&file](std::span<std::byte> buf) -> Result<size_t> {
     size_t got = 0;
@@ -135,10 +140,7 @@ Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path&
   }
   auto digest = sha256_open_file_limited(temp->file(), cap);
   if (!digest) return fail(digest.error());
-  if (!equals_ignore_ascii_case(*digest, rule.sha256)) {
-    return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", rule.name,
-                            rule.sha256, *digest));
-  }
+  if (auto s = check_sha256_hex(*digest, rule.sha256, rule.name); !s) return fail(s.error());
   if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
   return temp;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "main/file_helpers.hpp"
 #include "main/runtime_file_spec.hpp"
@@ -36,6 +37,10 @@ Result<std::string> sha256_limited(const ByteSource& source, std::uint64_t limit
 Result<std::string> sha256_file_limited(platform::File file, std::uint64_t limit);
 Result<std::string> sha256_open_file_limited(platform::File& file, std::uint64_t limit);
 Result<std::string> sha256_zip_entry_limited(const ByteSource& source, std::uint64_t limit);
+
+// Both digests of the same length and equal ignoring ASCII case, else
+// "SHA-256 mismatch for {name}. Expected {pinned}, received {computed}".
+Status check_sha256_hex(std::string_view computed, std::string_view pinned, std::string_view name);
 
 inline constexpr std::uint64_t kDefaultEntryCap = 192ull * 1024 * 1024;
 

@@ -354,9 +354,8 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
     if (auto e = file->seek_start()) return fail(file_error(e));
     auto digest = sha256_open_file_limited(*file, limits.hash_cap);
     if (!digest) return fail(digest.error());
-    if (!equals_ignore_ascii_case(*digest, asset.sha256)) {
-      return fail(Error(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", asset.name, asset.sha256, *digest))
-                      .context("Nothing was written"));
+    if (auto s = check_sha256_hex(*digest, asset.sha256, asset.name); !s) {
+      return fail(s.error().context("Nothing was written"));
     }
     if (auto e = file->seek_start()) return fail(file_error(e));
     DownloadedAsset d;

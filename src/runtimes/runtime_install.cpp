@@ -209,11 +209,6 @@ Status import_one(const App& app, const RuntimePackageSpec& row, const fs::path&
 
 }  // namespace
 
-Status check_sha256_hex(std::string_view computed, std::string_view pinned, std::string_view name) {
-  if (computed.size() == pinned.size() && equals_ignore_ascii_case(computed, pinned)) return {};
-  return fail(fmt::format("SHA-256 mismatch for {}. Expected {}, received {}", name, pinned, computed));
-}
-
 Result<TempFile> download_runtime_file(const App& app, const HttpClient& client, std::string_view id,
                                        const fs::path& folder, std::string_view url, std::string_view label,
                                        std::uint64_t cap, const SteadyNow& now) {

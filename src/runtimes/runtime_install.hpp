@@ -55,8 +55,4 @@ Result<TempFile> download_runtime_file(const App& app, const HttpClient& client,
 Status check_authenticode_signer(const std::vector<VerifiedFile>& files,
                                  const std::optional<std::string_view>& signer);
 
-// Both digests of the same length and equal ignoring ASCII case, else
-// "SHA-256 mismatch for {name}. Expected {pinned}, received {computed}".
-Status check_sha256_hex(std::string_view computed, std::string_view pinned, std::string_view name);
-
 }  // namespace velmo::runtimes
