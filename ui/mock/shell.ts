@@ -3,6 +3,7 @@
 import type { ShellOpenOptions, VelmoShell } from '../src/backend/shell';
 import { defaultAnswers } from './defaults';
 import { createMockRuntimes, type MockRuntimes } from './runtimes';
+import { createMockUpdate, type MockUpdate } from './update';
 
 export type MockAnswer = { value: unknown; delayMs?: number } | { error: string; delayMs?: number };
 
@@ -19,6 +20,8 @@ export interface MockScenario {
   settingValues?: Record<string, string>;
   // The runtime packages the four runtime commands work on, unless `answers` scripts them.
   runtimes?: MockRuntimes;
+  // The release the update commands find and how an install goes, unless `answers` scripts them.
+  update?: MockUpdate;
 }
 
 export interface MockCall {
@@ -68,7 +71,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const answer = async (name: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     const own = stateful[name];
     if (own && !scriptedNames.has(name)) return clone(own(args));
-    const simulated = runtimes.handlers[name];
+    const simulated = simulations[name];
     if (simulated && !(name in answers)) return clone(await simulated(args));
     const scripted = answers[name] ?? { value: null };
     if (scripted.delayMs) await new Promise((r) => setTimeout(r, scripted.delayMs));
@@ -81,6 +84,12 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   };
 
   const runtimes = createMockRuntimes(scenario.runtimes, (event, payload) => dispatch(event, payload));
+  const version = (answers.bootstrap as { value?: { appVersion?: string } }).value?.appVersion ?? '2.1.4';
+  const update = createMockUpdate(scenario.update, version, (event, payload) => dispatch(event, payload));
+  const simulations: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {
+    ...runtimes.handlers,
+    ...update.handlers,
+  };
 
   const shellCall = <T>(name: string, args: unknown, result: () => T): Promise<T> => {
     calls.push({ kind: 'shell', name, args });

@@ -37,6 +37,26 @@ int free_loopback_port() {
   return port;
 }
 
+// A loopback port that refuses every connection for the life of the tests: bound, never
+// listened on, so no other process can take it and serve there.
+int closed_loopback_port() {
+  static const int port = [] {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("no socket for a closed port");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      ::close(fd);
+      throw std::runtime_error("no closed loopback port");
+    }
+    return static_cast<int>(ntohs(addr.sin_port));  // the socket stays open on purpose
+  }();
+  return port;
+}
+
 // Whether the process itself listens on the loopback port. The port was free when picked, but
 // another test's driver may have taken it meanwhile; then that one would answer for ours.
 bool listens_on(std::uint32_t pid, int port) {
@@ -283,8 +303,15 @@ Launcher Launcher::start_in(const std::filesystem::path& home) {
   Launcher l;
   l.home_ = home;
   std::filesystem::create_directories(l.home_ / "config");
+  // Whatever the launcher asks of the network goes to a proxy that refuses it, so nothing a
+  // test starts ever leaves the machine.
+  const std::string proxy = fmt::format("http://127.0.0.1:{}", closed_loopback_port());
   l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
-                                {"HOME", l.home_.string()}});
+                                {"HOME", l.home_.string()},
+                                {"HTTPS_PROXY", proxy},
+                                {"https_proxy", proxy},
+                                {"NO_PROXY", std::nullopt},
+                                {"no_proxy", std::nullopt}});
   l.driver_->new_session(launcher_binary(), {"--automation"});
   l.wait_for_page();
   return l;

@@ -3,6 +3,7 @@
 import type { Component } from 'svelte';
 import type { Stores } from '../stores/container.svelte';
 import { offerSaves } from '../setup/offerSaves';
+import UpdatePill from '../update/UpdatePill.svelte';
 
 export interface IntroProps {
   onuiin: () => void;
@@ -22,7 +23,7 @@ export const frameSlots: {
   offerSaves: ((inputs: SavesOfferInputs) => void) | null;
 } = {
   intro: null,
-  updatePill: null,
+  updatePill: UpdatePill,
   selfInstallPrompt: null,
   shortcutsPrompt: null,
   offerSaves: ({ stores, open }) =>

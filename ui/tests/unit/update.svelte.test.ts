@@ -4,6 +4,7 @@ import { beforeEach, describe, expect, test, vi } from 'vitest';
 import type { Config, InstallProgress, UpdateInfo } from '../../src/backend/types';
 import { i18n, t } from '../../src/i18n';
 import type { Notice } from '../../src/stores/notices.svelte';
+import { mbFigure, updateProgressView } from '../../src/update/pill';
 import { releaseErrorText } from '../../src/update/releaseError';
 import { UpdateStore } from '../../src/update/update.svelte';
 import { flushPromises } from './fakes';
@@ -118,5 +119,35 @@ describe('releaseErrorText', () => {
     'Checking GitHub for Velmo releases: [github-unreachable] inside',
   ])('%s is kept as it is', (text) => {
     expect(releaseErrorText(text)).toBe(text);
+  });
+});
+
+describe('the update card while installing', () => {
+  const at = (stage: string, bytes: number, total: number | null): InstallProgress => ({ stage, message: 'not shown', bytes, total });
+  const MIB = 1_048_576;
+
+  test.each([
+    [null, 'Preparing the update…', null],
+    [at('checking', 0, null), 'Preparing the update…', null],
+    [at('downloading', 12.4 * MIB, 48 * MIB), 'Downloading · 12 of 48 MB', 12.4 / 48],
+    // a start under half a megabyte still reads 1, and a length overrun keeps the bar full
+    [at('downloading', 1000, 200 * MIB), 'Downloading · 1 of 200 MB', 1000 / (200 * MIB)],
+    [at('downloading', 60 * MIB, 48 * MIB), 'Downloading · 60 of 48 MB', 1],
+    [at('downloading', 5 * MIB, null), 'Downloading…', null],
+    [at('downloading', 5 * MIB, 0), 'Downloading…', null],
+    [at('verifying', 0, null), 'Verifying the download…', 1],
+    [at('installing', 0, null), 'Installing…', 1],
+    [at('restarting', 0, null), 'Restarting…', 1],
+    [at('source', 0, null), 'Preparing the update…', null],
+  ])('%o reads %s', (progress, text, fraction) => {
+    expect(updateProgressView(progress)).toEqual({ text, fraction });
+  });
+
+  test('megabytes are whole, at least 1, in the language’s digits', () => {
+    expect(mbFigure(0)).toBe('1');
+    expect(mbFigure(1.5 * MIB)).toBe('2');
+    i18n.setLang('de');
+    expect(mbFigure(1234 * MIB)).toBe('1.234');
+    expect(updateProgressView(at('downloading', 0, 1234 * MIB)).text).toBe('Download · 1 von 1.234 MB');
   });
 });
