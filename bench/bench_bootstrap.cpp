@@ -3,6 +3,10 @@
 // about 24) with no game in it, so the discovery walk visits and lists every one of them, its
 // visit limit. Against find reading the same folders to the same depth (the walk lists folders
 // of depth 0 to 3, so it sees entries down to depth 4), in the same run.
+// Then bootstrap with a configuration file and a small home, once with the real probe of where
+// the launcher runs (executable, drives from the mount table with their space, temporary and
+// synchronised folders, the files beside it) and once with a location probed beforehand, in
+// the same run: what the self-install state adds to the first command of the page.
 //   bench_bootstrap [rounds]
 #include <algorithm>
 #include <chrono>
@@ -71,7 +75,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < rounds; ++i) {
     auto t0 = Clock::now();
     auto info = velmo::settings::bootstrap_info(
-        state, m, velmo::selfinstall::to_json_value(velmo::selfinstall::skip_status()));
+        state, m, [](const std::string&) { return velmo::selfinstall::to_json_value(velmo::selfinstall::skip_status()); });
     auto t1 = Clock::now();
     if (info["definitions"].size() != 114) {
       std::fprintf(stderr, "bootstrap answered %zu definitions\n", info["definitions"].size());
@@ -91,11 +95,58 @@ int main(int argc, char** argv) {
     find.push_back(ms(t3 - t2));
   }
 
+  // With a configuration file and a home of a few folders: the probe's share becomes visible.
+  fs::path small_home = dir / "small-home";
+  fs::create_directories(small_home / "Documents");
+  velmo::Machine small = m;
+  small.user_folder = [&] { return std::optional<fs::path>(small_home); };
+  velmo::Launcher configured = velmo::Launcher::create(dir / "configured");
+  fs::create_directories(dir / "configured");
+  {
+    velmo::Config config = velmo::default_config(dir / "configured", small);
+    config.paths.gameDir = (dir / "game").string();
+    if (auto written = velmo::write_config(config, dir / "configured"); !written) {
+      std::fprintf(stderr, "the configuration could not be written: %s\n", written.error().text().c_str());
+      return 1;
+    }
+  }
+  auto fixed_location = velmo::selfinstall::probe_launcher_location("");
+  if (!fixed_location) {
+    std::fprintf(stderr, "the launcher's location could not be probed\n");
+    return 1;
+  }
+  const velmo::settings::SelfInstallAnswer real_probe = [](const std::string& install_dir) {
+    return velmo::selfinstall::self_install_answer(install_dir);
+  };
+  const velmo::settings::SelfInstallAnswer fixed_probe = [&](const std::string&) {
+    return velmo::selfinstall::to_json_value(velmo::selfinstall::self_install_status(*fixed_location));
+  };
+  const int probe_rounds = rounds * 40;
+  std::vector<double> with_probe, with_fixed;
+  for (int i = 0; i < probe_rounds; ++i) {
+    for (auto* answer : {&real_probe, &fixed_probe}) {
+      auto t0 = Clock::now();
+      auto info = velmo::settings::bootstrap_info(configured, small, *answer);
+      auto t1 = Clock::now();
+      if (!info["selfInstall"].contains("state") || !info["notice"].is_null()) {
+        std::fprintf(stderr, "bootstrap answered %s\n", info["notice"].dump().c_str());
+        return 1;
+      }
+      (answer == &real_probe ? with_probe : with_fixed).push_back(ms(t1 - t0));
+    }
+  }
+
   double b = median(boot), f = median(find);
   std::printf("tree: %zu folders, the walk's visit limit; find lists %zu folders to depth 4\n", made,
               found_lines);
   std::printf("bootstrap (no file, discovery to the visit limit): %.1f ms (median of %d)\n", b, rounds);
   std::printf("find over the same tree and depth:                %.1f ms (median of %d)\n", f, rounds);
   std::printf("ratio bootstrap / find: %.2f\n", b / f);
+  double rp = median(with_probe), fp = median(with_fixed);
+  std::printf("bootstrap with a configuration, real location probe (%zu drives): %.3f ms (median of %d)\n",
+              fixed_location->drives.size(), rp, probe_rounds);
+  std::printf("bootstrap with a configuration, location fixed beforehand:   %.3f ms (median of %d)\n", fp,
+              probe_rounds);
+  std::printf("the probe adds %.3f ms (ratio %.2f)\n", rp - fp, rp / fp);
   return 0;
 }

@@ -64,8 +64,8 @@ const std::vector<CommandSpec>& command_table() {
       // Configuration.
       {"bootstrap", Mode::sync,
        [](const Invocation& c) {
-         auto self_install = selfinstall::to_json_value(selfinstall::skip_status());
-         return to_reply(settings::bootstrap(c.state, std::move(self_install)));
+         return to_reply(settings::bootstrap(
+             c.state, [](const std::string& install_dir) { return selfinstall::self_install_answer(install_dir); }));
        }},
       {"check_path", Mode::sync,
        [](const Invocation& c) {
@@ -257,7 +257,10 @@ const std::vector<CommandSpec>& command_table() {
        }},
 
       // Installation and updates.
-      {"self_install_target", Mode::sync, pending<Path>({"dir"})},
+      {"self_install_target", Mode::sync,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"dir"}, [&](const Path& dir) { return selfinstall::self_install_target(c.state, dir); });
+       }},
       {"check_update", Mode::async,
        [](const Invocation& c) { return to_reply(updater::check_update(c.state)); }},
       {"install_update", Mode::async, pending<Path>({"taverinExe"})},

@@ -185,7 +185,7 @@ void remove_stale_saves(const fs::path& data_folder, const Config& config) {
 }  // namespace
 
 nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
-                                      nlohmann::ordered_json self_install) {
+                                      const SelfInstallAnswer& self_install) {
   nlohmann::ordered_json notice = nullptr;
   Config config;
   if (auto loaded = load_config(state.data_folder, m)) {
@@ -215,14 +215,14 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
   auto& definitions = j["definitions"] = nlohmann::ordered_json::array();
   for (const auto& d : setting_definitions()) definitions.push_back(setting_definition_json(d));
   j["notice"] = std::move(notice);
-  j["selfInstall"] = std::move(self_install);
+  j["selfInstall"] = self_install ? self_install(config.installDir) : nlohmann::ordered_json(nullptr);
   // The page shows a button only for a link this build can open.
   j["links"] = set_link_names();
   return j;
 }
 
-Result<nlohmann::ordered_json> bootstrap(Launcher& state, nlohmann::ordered_json self_install) {
-  return bootstrap_info(state, Machine::real(), std::move(self_install));
+Result<nlohmann::ordered_json> bootstrap(Launcher& state, const SelfInstallAnswer& self_install) {
+  return bootstrap_info(state, Machine::real(), self_install);
 }
 
 Result<PoisonMutex::Guard> lock_settings(Launcher& state) {

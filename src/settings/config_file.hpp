@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,11 +42,14 @@ namespace settings {
 // Waits for the settings lock of the state; a poisoned lock means a holder failed half-way.
 Result<PoisonMutex::Guard> lock_settings(Launcher& state);
 
-// The answer of `bootstrap`; never an error. The self-install state comes from the
-// installation code above this one, as it answers for `selfInstall`.
+// The self-install state for the stored `installDir`, answered by the installation code above
+// this one; unset answers null.
+using SelfInstallAnswer = std::function<nlohmann::ordered_json(const std::string& install_dir)>;
+
+// The answer of `bootstrap`; never an error.
 nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& machine,
-                                      nlohmann::ordered_json self_install);
-Result<nlohmann::ordered_json> bootstrap(Launcher& state, nlohmann::ordered_json self_install);
+                                      const SelfInstallAnswer& self_install);
+Result<nlohmann::ordered_json> bootstrap(Launcher& state, const SelfInstallAnswer& self_install);
 Status save_config(Launcher& state, const Config& config);
 
 }  // namespace settings

@@ -217,13 +217,13 @@ TEST_F(ConfigFile, ReadFailuresCarryTheirContextAndLeaveTheFileAlone) {
 TEST_F(ConfigFile, BootstrapAnswersDefaultsWithANoticeWhenTheFileIsUnreadable) {
   dir.write("launcher-config.json", "{} trailing");
   Launcher state = Launcher::create(dir.path());
-  auto info = settings::bootstrap_info(state, fm.machine(), nullptr);
+  auto info = settings::bootstrap_info(state, fm.machine(), {});
   EXPECT_TRUE(info["notice"].get<std::string>().starts_with("Reading " + file().string() + ": "));
   EXPECT_EQ(info["config"]["paths"]["cacheDir"], (dir / "cache").string());
   EXPECT_EQ(test::read_text(file()), "{} trailing");
 
   fs::remove(file());
-  info = settings::bootstrap_info(state, fm.machine(), nullptr);
+  info = settings::bootstrap_info(state, fm.machine(), {});
   EXPECT_TRUE(info["notice"].is_null());
   EXPECT_FALSE(fs::exists(file()));
 }
@@ -243,7 +243,7 @@ TEST_F(ConfigFile, BootstrapClearsOldTemporaryFilesFromTheFoldersItSavesInto) {
   }
   fs::path young = dir.write("data/7952987A/.tmpdddddd", "in progress");
   Launcher state = Launcher::create(dir.path());
-  (void)settings::bootstrap_info(state, fm.machine(), nullptr);
+  (void)settings::bootstrap_info(state, fm.machine(), {});
   for (const auto& p : stale) EXPECT_FALSE(fs::exists(p)) << p;
   EXPECT_TRUE(fs::exists(young));
 }
@@ -354,9 +354,13 @@ TEST(ConfigBridge, BootstrapAnswersItsEightKeysWith114Definitions) {
   EXPECT_EQ((*r)["definitions"][0]["key"], "language");
   EXPECT_EQ((*r)["definitions"][113]["key"], "texture_level_bias");
   EXPECT_TRUE((*r)["notice"].is_null());
-  EXPECT_EQ((*r)["selfInstall"],
-            Json::parse(R"({"state":"skip","mode":null,"defaultDir":"","currentDir":"","drives":[],)"
-                        R"("lowSpaceBytes":1000000000,"inPlace":false})"));
+  // The self-install state of where this test program runs.
+  const Json self_install = (*r)["selfInstall"];
+  std::vector<std::string> keys;
+  for (const auto& item : self_install.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"state", "mode", "defaultDir", "currentDir", "drives", "lowSpaceBytes",
+                                            "inPlace"}));
+  EXPECT_EQ(self_install["currentDir"], platform::executable_path()->parent_path().string());
   // The links this build can open, the three with fixed addresses always among them.
   const Json links = (*r)["links"];
   ASSERT_TRUE(links.is_array());

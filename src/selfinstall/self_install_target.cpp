@@ -1,0 +1,37 @@
+#include <system_error>
+
+#include "selfinstall/selfinstall_commands.hpp"
+#include "main/text.hpp"
+#include "settings/config_file.hpp"
+
+namespace velmo::selfinstall {
+namespace fs = std::filesystem;
+namespace {
+
+// Only `installDir` is wanted: without a file it is the default, empty, and the defaults' search
+// for the game folder is not run for it.
+std::string stored_install_dir(const fs::path& data_folder) {
+  std::error_code ec;
+  if (!fs::exists(config_path(data_folder), ec)) return "";
+  auto config = load_config(data_folder);
+  return config ? config->installDir : "";
+}
+
+}  // namespace
+
+Result<Json> self_install_target(const Launcher& state, const fs::path& dir) {
+  return install_target(path_text(dir), stored_install_dir(state.data_folder), LocationSources::real(),
+                        system_install_folders());
+}
+
+Json self_install_answer(const std::string& install_dir, const LocationSources& sources) {
+  auto location = probe_launcher_location(install_dir, sources);
+  if (!location) return to_json_value(skip_status());
+  return to_json_value(self_install_status(*location));
+}
+
+Json self_install_answer(const std::string& install_dir) {
+  return self_install_answer(install_dir, LocationSources::real());
+}
+
+}  // namespace velmo::selfinstall
