@@ -57,6 +57,9 @@ class File {
   std::unique_ptr<Impl> impl_;
 };
 
+// A fresh name for a temporary file of ours: ".tmp" and six random letters or digits.
+std::filesystem::path temp_file_name();
+
 // Renames `from` over `to`, replacing an existing target. On Windows an existing target's
 // security and attributes pass to the new file.
 FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "main/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 #include "platform/shell_link.hpp"
@@ -59,6 +60,11 @@ Result<std::vector<fs::path>> write_shortcuts(const ShortcutPlaces& places) {
   const fs::path exe = *places.exe;
   const fs::path folder = exe.parent_path();
   if (folder.empty()) return fail("The launcher's folder could not be found");
+  // A desktop entry is read line by line: a line break in the path would end the Exec line there
+  // and start whatever follows it as a key of its own.
+  if (path_text(exe).find_first_of("\r\n") != std::string::npos) {
+    return fail(fmt::format("A shortcut cannot start {}: its path holds a line break", display_path(exe)));
+  }
 
   const fs::path name = platform::shortcut_file_name(kShortcutName);
   const fs::path links[] = {*places.desktop / name, *places.menu / name};

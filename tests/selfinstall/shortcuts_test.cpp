@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.hpp"
 #include "process/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -135,6 +136,41 @@ TEST(Shortcuts, AnOldEntryThatCannotBeRemovedStopsWithItsName) {
   EXPECT_TRUE(r.error().text().starts_with(fmt::format("Replacing {}: ", (f.desktop / "Velmo.desktop").string())))
       << r.error().text();
   EXPECT_FALSE(fs::exists(f.menu / "Velmo.desktop"));
+}
+
+// The desktop's own checker of entries: its report, which ends with its exit code.
+std::string validation_of(const fs::path& entry) {
+  auto out = platform::run_capture("/bin/sh", {"-c", "desktop-file-validate \"$1\" 2>&1; echo \"exit $?\"", "sh",
+                                               entry.string()});
+  return out ? *out : "desktop-file-validate could not start";
+}
+
+TEST(Shortcuts, AnEntryForAPathOfBlanksQuotesDollarsAndPercentsIsValidAndStartsThatPath) {
+  Fixture f;
+  f.exe = f.dir.write("Player's \"Games\" $HOME 100%/velmo `x` \\ run", "program");
+  auto written = write_shortcuts(f.places());
+  ASSERT_TRUE(written) << written.error().text();
+  for (const fs::path& link : *written) {
+    EXPECT_EQ(validation_of(link), "exit 0\n") << link;
+    auto keys = read_entry(link);
+    EXPECT_EQ(exec_arguments(keys["Exec"]), std::vector<std::string>{f.exe.string()}) << keys["Exec"];
+    EXPECT_EQ(keys["Path"], f.exe.parent_path().string());
+    EXPECT_EQ(keys["Icon"], f.exe.string());
+  }
+  // Nothing but the two entries is left in their folders.
+  for (const fs::path& folder : {f.desktop, f.menu}) {
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << folder;
+  }
+}
+
+TEST(Shortcuts, APathWithALineBreakIsRefusedBeforeAnythingIsWritten) {
+  Fixture f;
+  f.exe = f.dir.write("two\nlines/velmo", "program");
+  auto r = write_shortcuts(f.places());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), fmt::format("A shortcut cannot start {}: its path holds a line break", f.exe.string()));
+  EXPECT_TRUE(fs::is_empty(f.desktop));
+  EXPECT_FALSE(fs::exists(f.menu));
 }
 
 TEST(Shortcuts, TheExecLineStartsExactlyThePathWhateverItHolds) {

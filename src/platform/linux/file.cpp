@@ -58,6 +58,8 @@ std::string random_name() {
 }
 }  // namespace
 
+std::filesystem::path temp_file_name() { return random_name(); }
+
 FileError File::create_anonymous_temp(File& out) {
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::temp_directory_path(ec);

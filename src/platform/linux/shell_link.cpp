@@ -79,12 +79,17 @@ FileError write_shell_link(const std::filesystem::path& link, const std::filesys
   text += "Icon=" + entry_value(icon.string()) + "\n";
   text += "Terminal=false\n";
 
-  // Written beside the link and moved over it, so a reader never sees half an entry.
-  std::filesystem::path temp = link;
-  temp += ".tmp";
-  ::unlink(temp.c_str());
-  if (FileError e = write_whole(temp, text)) {
-    ::unlink(temp.c_str());
+  // Written beside the link under a hidden name and moved over it, so a reader never sees half
+  // an entry.
+  std::filesystem::path temp;
+  FileError e;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    temp = link.parent_path() / temp_file_name();
+    e = write_whole(temp, text);
+    if (e.code != EEXIST) break;
+  }
+  if (e) {
+    if (e.code != EEXIST) ::unlink(temp.c_str());
     return e;
   }
   if (::rename(temp.c_str(), link.c_str()) != 0) {

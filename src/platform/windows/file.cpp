@@ -74,6 +74,8 @@ std::wstring random_name() {
 }
 }  // namespace
 
+std::filesystem::path temp_file_name() { return std::filesystem::path(random_name()); }
+
 // Others may only read it and delete it; its name goes when the last handle closes.
 FileError File::create_anonymous_temp(File& out) {
   wchar_t folder[MAX_PATH + 2];
