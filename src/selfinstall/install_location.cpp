@@ -170,6 +170,16 @@ SelfInstallStatus self_install_status(const LauncherLocation& l) {
   return decide("offer", SelfInstallMode::download);
 }
 
+nlohmann::ordered_json self_install_answer(const std::string& install_dir, const LocationSources& sources) {
+  auto location = probe_launcher_location(install_dir, sources);
+  if (!location) return to_json_value(skip_status());
+  return to_json_value(self_install_status(*location));
+}
+
+nlohmann::ordered_json self_install_answer(const std::string& install_dir) {
+  return self_install_answer(install_dir, LocationSources::real());
+}
+
 std::vector<fs::path> system_install_folders(const Env& env) {
   std::vector<fs::path> out;
 #ifdef _WIN32

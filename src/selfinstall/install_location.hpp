@@ -89,6 +89,11 @@ Result<LauncherLocation> probe_launcher_location(const std::string& install_dir)
 // Never fails.
 SelfInstallStatus self_install_status(const LauncherLocation& location);
 
+// `bootstrap`'s `selfInstall`: the status where the launcher runs, or the skip record when the
+// running program cannot be located.
+nlohmann::ordered_json self_install_answer(const std::string& install_dir, const LocationSources& sources);
+nlohmann::ordered_json self_install_answer(const std::string& install_dir);
+
 // Folders that need an administrator: ProgramFiles, ProgramFiles(x86), ProgramW6432, SystemRoot
 // and windir on Windows; the system's own trees here.
 std::vector<std::filesystem::path> system_install_folders(

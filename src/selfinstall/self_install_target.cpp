@@ -24,14 +24,4 @@ Result<Json> self_install_target(const Launcher& state, const fs::path& dir) {
                         system_install_folders());
 }
 
-Json self_install_answer(const std::string& install_dir, const LocationSources& sources) {
-  auto location = probe_launcher_location(install_dir, sources);
-  if (!location) return to_json_value(skip_status());
-  return to_json_value(self_install_status(*location));
-}
-
-Json self_install_answer(const std::string& install_dir) {
-  return self_install_answer(install_dir, LocationSources::real());
-}
-
 }  // namespace velmo::selfinstall

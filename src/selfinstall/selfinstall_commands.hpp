@@ -22,10 +22,6 @@ using Json = nlohmann::ordered_json;
 // configuration's `installDir`; it writes nothing and makes no folder.
 Result<Json> self_install_target(const Launcher& state, const std::filesystem::path& dir);
 
-// `bootstrap`'s `selfInstall`: the status where the launcher runs, or the skip record when the
-// running program cannot be located.
-Json self_install_answer(const std::string& install_dir, const LocationSources& sources);
-Json self_install_answer(const std::string& install_dir);
 // Try-locks the operation lock, sends `selfinstall-progress`, starts the installed copy.
 Status self_install(const App& app, Launcher state, const std::filesystem::path& dir);
 // The finished installation (`installedDir`, `leftover`) or null; fails with "The launcher's

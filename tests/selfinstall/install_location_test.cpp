@@ -6,7 +6,6 @@
 
 #include "main/text.hpp"
 #include "platform/disk_space.hpp"
-#include "selfinstall/selfinstall_commands.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::selfinstall {
@@ -217,6 +216,7 @@ TEST(ResolveInstallDir, TheWindowsRulesAndTheirSentences) {
   }
 }
 
+#ifndef _WIN32
 TEST(ResolveInstallDir, TheRulesOfThisSystem) {
   Pc pc;
   pc.launcher("Downloads/velmo/velmo-launcher.exe", {"taverin.exe"});
@@ -245,6 +245,7 @@ TEST(ResolveInstallDir, TheRulesOfThisSystem) {
   // The current folder itself is a folder named like the install folder, here in other case.
   EXPECT_EQ(resolve(pc.dir / "Downloads/velmo"), (pc.dir / "Downloads/velmo").string());
 }
+#endif
 
 TEST(SelfInstallTarget, TheFreeSpaceOfTheNearestExistingFolderAndNothingMade) {
   Pc pc;
@@ -263,6 +264,20 @@ TEST(SelfInstallTarget, TheFreeSpaceOfTheNearestExistingFolderAndNothingMade) {
   auto refused = install_target("relative", "", pc.sources(), system_install_folders());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "Choose a full folder path (relative is not one)");
+
+#ifdef _WIN32
+  // A drive that is not there has no folder to ask.
+  const std::uint32_t used = platform::logical_drive_mask();
+  for (int i = 25; i >= 3; --i) {
+    if ((used >> i) & 1u) continue;
+    std::string missing = std::string(1, static_cast<char>('A' + i)) + R"(:\Games)";
+    auto nowhere = install_target(missing, "", pc.sources(), system_install_folders());
+    ASSERT_TRUE(nowhere) << nowhere.error().text();
+    EXPECT_EQ((*nowhere)["dir"], missing + R"(\Velmo)");
+    EXPECT_TRUE((*nowhere)["freeBytes"].is_null());
+    break;
+  }
+#endif
 
   Pc installed;
   installed.launcher("home/Velmo/velmo-launcher.exe", {"taverin.exe"});
