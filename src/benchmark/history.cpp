@@ -18,7 +18,8 @@ std::optional<Json> read_history_entry(const fs::path& run_folder, bool active) 
   if (!bytes) return std::nullopt;
   auto meta = parse_metadata(*bytes);
   if (!meta) return std::nullopt;
-  auto report = find_run_report(run_folder);
+  auto found = find_run_report(run_folder);
+  const Report* report = found ? &found->report : nullptr;
   // A run that says it is running while no request is worked was cut off.
   if (!active && meta->status == "running") meta->status = "interrupted";
   std::string id = path_text(run_folder.filename());

@@ -229,12 +229,12 @@ std::optional<Report> read_run_report(const fs::path& file) {
   return parse_report(*bytes);
 }
 
-std::optional<Report> find_run_report(const fs::path& run_folder) {
+std::optional<FoundReport> find_run_report(const fs::path& run_folder) {
   std::error_code ec;
   fs::directory_iterator it(run_folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     if (!is_plain_folder(it->path())) continue;
-    if (auto report = read_run_report(it->path() / "run.json")) return report;
+    if (auto report = read_run_report(it->path() / "run.json")) return FoundReport{std::move(*report), it->path()};
   }
   return std::nullopt;
 }

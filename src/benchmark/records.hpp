@@ -82,8 +82,12 @@ std::optional<Metadata> parse_metadata(std::string_view bytes, std::string* mess
 std::optional<Report> parse_report(std::string_view bytes, std::string* message = nullptr);
 // The report at this path; nothing when it cannot be read or parsed.
 std::optional<Report> read_run_report(const std::filesystem::path& file);
+struct FoundReport {
+  Report report;
+  std::filesystem::path folder;  // the subfolder that holds it, with the tool's other files
+};
 // The first readable `run.json` in a subfolder of the run folder (links are not folders).
-std::optional<Report> find_run_report(const std::filesystem::path& run_folder);
+std::optional<FoundReport> find_run_report(const std::filesystem::path& run_folder);
 
 // The record's fields in their order, as the history and `velmo.json` write them.
 Json metadata_json(const Metadata& m);

@@ -248,7 +248,13 @@ const std::vector<CommandSpec>& command_table() {
          c.state.benchmark->stop.store(1);
          return Json(nullptr);
        }},
-      {"start_benchmark", Mode::async, pending<ConfigArg, BenchmarkRequest>({"config", "request"})},
+      {"start_benchmark", Mode::async,
+       [](const Invocation& c) {
+         return with_args<ConfigArg, BenchmarkRequest>(
+             c, {"config", "request"}, [&](Config config, BenchmarkRequest request) {
+               return to_reply(benchmark::start_benchmark(c.state, config, request));
+             });
+       }},
       {"save_benchmark_report", Mode::async,
        [](const Invocation& c) {
          return with_args<std::vector<std::uint8_t>>(c, {"png"}, [&](std::vector<std::uint8_t> png) {

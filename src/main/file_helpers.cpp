@@ -46,15 +46,21 @@ TempFile::~TempFile() {
   fs::remove(path_, ec);
 }
 
-Result<TempFolder> TempFolder::create_in(const fs::path& folder) {
+Result<fs::path> create_new_folder(const fs::path& folder, std::string_view prefix) {
   for (int attempt = 0;; ++attempt) {
-    TempFolder t;
-    t.path_ = folder / (".tmp" + random_suffix());
+    fs::path path = folder / (std::string(prefix) + random_suffix());
     std::error_code ec;
-    if (fs::create_directory(t.path_, ec)) return t;
-    t.kept_ = true;  // not ours: it was there before, or nothing was made
+    if (fs::create_directory(path, ec)) return path;
     if (ec || attempt >= 100) return fail(ec ? Error::from(ec) : Error("No free temporary folder name"));
   }
+}
+
+Result<TempFolder> TempFolder::create_in(const fs::path& folder) {
+  auto made = create_new_folder(folder, ".tmp");
+  if (!made) return fail(std::move(made.error()));
+  TempFolder t;
+  t.path_ = std::move(*made);
+  return t;
 }
 
 TempFolder::~TempFolder() {

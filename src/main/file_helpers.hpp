@@ -65,6 +65,11 @@ class TempFile {
   bool kept_ = false;
 };
 
+// A new folder in `folder` named `prefix` and six random letters or digits (never one that was
+// there before), or the system's error.
+Result<std::filesystem::path> create_new_folder(const std::filesystem::path& folder,
+                                                std::string_view prefix);
+
 // A new folder named ".tmp" and six random letters or digits, removed with all it holds unless
 // kept.
 class TempFolder {
