@@ -375,11 +375,13 @@ bool start_suspended(const ChildSpec& spec, PROCESS_INFORMATION& pi) {
   return handles.open(own) && create_suspended(own, handles, pi);
 }
 
-int start_detached(const std::wstring& application, const std::wstring& command_line) {
+int start_detached(const std::wstring& application, const std::wstring& command_line,
+                   const wchar_t* working_dir) {
   Handle in = open_null(false), out = open_null(true);
   StartRequest req;
   req.application = application.c_str();
   req.command_line = command_line;
+  req.working_dir = working_dir;
   req.std_in = in.get();
   req.std_out = out.get();
   req.std_err = out.get();

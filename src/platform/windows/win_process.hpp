@@ -38,8 +38,10 @@ class Handle {
 
 // Starts `application` with a command line already in its final form (Explorer reads its own
 // command line, not the C runtime's argument rules), without a window, standard streams on the
-// null device, and lets it run on its own. 0, or the system's error code on failure.
-int start_detached(const std::wstring& application, const std::wstring& command_line);
+// null device, in `working_dir` (none: the launcher's own), and lets it run on its own. 0, or
+// the system's error code on failure.
+int start_detached(const std::wstring& application, const std::wstring& command_line,
+                   const wchar_t* working_dir = nullptr);
 
 // Starts the child of the spec as Child::spawn does, but with no pipes (output to its files or
 // the null device) and its initial thread left suspended for the caller to resume. False with
