@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/exit_request.hpp"
 #include "main/save_dialog.hpp"
 
 namespace velmo {
@@ -22,9 +23,13 @@ class EventSink {
 struct App {
   std::shared_ptr<EventSink> sink;
   std::shared_ptr<SaveDialog> save_dialog;  // none: this application cannot ask where to save
+  std::shared_ptr<ExitRequest> exit;         // none: there is no window shell to end
 
   void emit(std::string_view event, const nlohmann::ordered_json& payload) const {
     if (sink) sink->emit(event, payload);
+  }
+  void request_exit(int code) const {
+    if (exit) exit->request_exit(code);
   }
 };
 

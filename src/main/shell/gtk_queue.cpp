@@ -6,16 +6,17 @@ namespace velmo::shell {
 
 std::shared_ptr<GtkQueue> GtkQueue::create() { return std::shared_ptr<GtkQueue>(new GtkQueue()); }
 
-void GtkQueue::post(std::function<void()> job) {
+bool GtkQueue::post(std::function<void()> job) {
   std::lock_guard lock(mutex_);
-  if (closed_) return;
+  if (closed_) return false;
   jobs_.push_back(std::move(job));
-  if (scheduled_) return;
+  if (scheduled_) return true;
   scheduled_ = true;
   // The source keeps the queue alive until it has run.
   auto* keep = new std::shared_ptr<GtkQueue>(shared_from_this());
   g_idle_add_full(G_PRIORITY_DEFAULT, reinterpret_cast<GSourceFunc>(&GtkQueue::drain), keep,
                   [](gpointer p) { delete static_cast<std::shared_ptr<GtkQueue>*>(p); });
+  return true;
 }
 
 int GtkQueue::drain(void* data) {

@@ -13,7 +13,8 @@ class GtkQueue : public std::enable_shared_from_this<GtkQueue> {
  public:
   static std::shared_ptr<GtkQueue> create();
 
-  void post(std::function<void()> job);
+  // False when the queue is closed: the job will never run.
+  bool post(std::function<void()> job);
   // Drops every job still waiting and refuses later ones (the window is gone).
   void close();
 

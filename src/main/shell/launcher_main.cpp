@@ -82,8 +82,7 @@ int launcher_main(int argc, char** argv) {
     start_failure(setup.error().text());
     return 1;
   }
-  app->run();
-  return 0;
+  return app->run();
 }
 
 }  // namespace velmo

@@ -1,5 +1,8 @@
 #include "main/shell/shell.hpp"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -14,6 +17,7 @@
 
 #include "main/asset_server.hpp"
 #include "main/bridge.hpp"
+#include "main/exit_request.hpp"
 #include "main/save_dialog.hpp"
 #include "main/shell/gtk_queue.hpp"
 #include "main/shell/page_script.hpp"
@@ -211,6 +215,34 @@ class NativeSaveDialog : public SaveDialog {
   GtkWindow* window_ = nullptr;
 };
 
+// Ends the application for a command on the blocking pool: the window goes on the GTK thread,
+// after the events sent before the request, and the event loop returns the code.
+class ShellExit : public ExitRequest {
+ public:
+  explicit ShellExit(std::shared_ptr<GtkQueue> queue) : queue_(std::move(queue)) {}
+
+  // On the GTK thread, once the window exists.
+  void attach(GtkWindow* window) { window_ = window; }
+  int code() const { return code_.load(); }
+
+  void request_exit(int code) override {
+    code_.store(code);
+    bool posted = queue_->post([this] {
+      if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));
+    });
+    if (!posted) {
+      // The window is already gone and the loop ending: nothing is left to ask.
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
+  }
+
+ private:
+  std::shared_ptr<GtkQueue> queue_;
+  GtkWindow* window_ = nullptr;
+  std::atomic<int> code_{0};
+};
+
 std::string text_arg(const Json& args, const char* key) {
   auto it = args.find(key);
   return it != args.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -224,6 +256,7 @@ struct Shell::Impl {
   std::shared_ptr<GtkQueue> queue = GtkQueue::create();
   std::shared_ptr<PageSink> sink = std::make_shared<PageSink>(queue);
   std::shared_ptr<NativeSaveDialog> save_dialog = std::make_shared<NativeSaveDialog>(queue);
+  std::shared_ptr<ShellExit> exit = std::make_shared<ShellExit>(queue);
   std::unique_ptr<Bridge> bridge;
 
   WebKitWebContext* web_context = nullptr;
@@ -244,7 +277,7 @@ struct Shell::Impl {
     auto state = prepare_state(probe_data_folder_facts());
     if (!state) return fail(state.error());
     std::filesystem::path webview = webview_data_folder(state->data_folder);
-    bridge = std::make_unique<Bridge>(std::move(*state), App{sink, save_dialog});
+    bridge = std::make_unique<Bridge>(std::move(*state), App{sink, save_dialog, exit});
 
     if (ctx.windows.empty()) return fail("The application has no main window");
     const WindowDef& def = ctx.windows.front();
@@ -327,6 +360,7 @@ struct Shell::Impl {
     turn_off_view_transitions_without_compositing(settings);
     sink->attach(view);
     save_dialog->attach(window);
+    exit->attach(window);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), this);
     g_signal_connect(view, "create", G_CALLBACK(&Impl::on_create), this);
@@ -809,6 +843,9 @@ Shell::~Shell() = default;
 
 Status Shell::setup() { return impl_->setup(); }
 
-void Shell::run() { gtk_main(); }
+int Shell::run() {
+  gtk_main();
+  return impl_->exit->code();
+}
 
 }  // namespace velmo::shell

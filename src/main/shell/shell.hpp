@@ -24,8 +24,9 @@ class Shell {
   // state, creates the main window, fits it to its monitor, centres and shows it.
   Status setup();
 
-  // Runs the event loop until the main window has closed.
-  void run();
+  // Runs the event loop until the main window has closed; the exit code a command asked for,
+  // else 0.
+  int run();
 
   struct Impl;
 
