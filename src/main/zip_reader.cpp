@@ -226,6 +226,11 @@ std::vector<ZipReader::EntryInfo> ZipReader::entries() const {
     if (zip_file_get_external_attributes(impl_->archive, index, 0, &opsys, &attributes) == 0) {
       info.plain_file = attributes_say_plain_file(opsys, attributes);
     }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(impl_->archive, index, ZIP_FL_ENC_RAW, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+      info.size = st.size;
+    }
     out.push_back(std::move(info));
   }
   return out;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ class ZipReader {
     // False when the entry's attributes mark a symbolic link, a folder, a device or any other
     // kind than a plain file; attributes that say nothing of the kind count as a plain file.
     bool plain_file = true;
+    // The uncompressed size the archive declares; none when it declares none. A reader still
+    // counts what it reads: the declaration may lie.
+    std::optional<std::uint64_t> size;
   };
   // Every entry in archive order.
   std::vector<EntryInfo> entries() const;

@@ -1,0 +1,238 @@
+#include "updater/apply_update.hpp"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "main/file_helpers.hpp"
+#include "main/zip_reader.hpp"
+#include "platform/path_text.hpp"
+
+namespace velmo::updater {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array<std::string_view, 10> kTopLevelFiles = {
+    "LICENSE",          "README.md",        "CHANGELOG.md",       kCoreExe,
+    kFormerCoreExe,     kLauncherExe,       "msvcp140.dll",       "vcruntime140.dll",
+    "vcruntime140_1.dll", "pipeline-recipes.bin"};
+constexpr std::array<std::string_view, 3> kReleaseFolders = {"scripts", "licenses", "shader-replace"};
+
+Error file_error(const platform::FileError& e) { return Error::os(e.code, e.message); }
+
+platform::FileError remove_file(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);
+  if (ec) return platform::FileError{ec.value(), ec.message()};
+  return {};
+}
+
+platform::FileError remove_with(const FileOps& ops, const fs::path& path) {
+  return ops.remove ? ops.remove(path) : remove_file(path);
+}
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+bool exists_as_entry(const fs::path& path) {
+  platform::EntryInfo info;
+  return !platform::entry_info(path, info) && info.kind != platform::EntryInfo::Kind::missing;
+}
+
+// "C:" and the like: a drive, not a name.
+bool is_drive(std::string_view component) {
+  return component.size() >= 2 && component[1] == ':' &&
+         ((component[0] >= 'a' && component[0] <= 'z') || (component[0] >= 'A' && component[0] <= 'Z'));
+}
+
+// The whole entry, at most the member limit and one byte more.
+Result<std::string> read_member(ByteSource& source, std::optional<std::uint64_t> declared) {
+  std::string bytes;
+  if (declared) bytes.reserve(static_cast<size_t>(*declared));
+  std::array<std::byte, 64 * 1024> buffer;
+  while (bytes.size() <= kReleaseMemberLimit) {
+    auto want = std::min<std::uint64_t>(buffer.size(), kReleaseMemberLimit + 1 - bytes.size());
+    auto n = source(std::span(buffer).first(static_cast<size_t>(want)));
+    if (!n) return fail(std::move(n.error()));
+    if (*n == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buffer.data()), *n);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<fs::path> release_entry_path(std::string_view name) {
+  std::string text(name);
+  std::replace(text.begin(), text.end(), '\\', '/');
+  std::string_view rest = text;
+  while (rest.starts_with("./")) rest.remove_prefix(2);
+  if (rest.empty() || rest.ends_with('/')) return std::nullopt;
+  if (rest.starts_with('/')) return std::nullopt;  // a root
+
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    if (part == "." || part == ".." || (parts.empty() && is_drive(part))) return std::nullopt;
+    parts.push_back(part);
+  }
+  if (parts.empty()) return std::nullopt;
+  if (parts.size() == 1) {
+    if (std::find(kTopLevelFiles.begin(), kTopLevelFiles.end(), parts[0]) == kTopLevelFiles.end()) {
+      return std::nullopt;
+    }
+  } else if (std::find(kReleaseFolders.begin(), kReleaseFolders.end(), parts[0]) == kReleaseFolders.end()) {
+    return std::nullopt;
+  }
+  fs::path out;
+  for (auto part : parts) out /= platform::utf8_path(part);
+  return out;
+}
+
+Result<ReleaseContent> read_release_archive(platform::File archive) {
+  auto zip = ZipReader::open_file(std::move(archive));
+  if (!zip) return fail(std::move(zip.error()).context("Opening downloaded ZIP archive"));
+  ReleaseContent content;
+  auto entries = zip->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto source = zip->entry_at(i);
+    if (!source) return fail(std::move(source.error()).context("Reading ZIP entry"));
+    const auto& entry = entries[i];
+    if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;
+    auto path = release_entry_path(entry.name);
+    if (!path) continue;
+    if (entry.size && *entry.size > kReleaseMemberLimit) {
+      return fail(fmt::format("Archive member {} exceeds size limit", display_path(*path)));
+    }
+    auto bytes = read_member(*source, entry.size);
+    if (!bytes) {
+      return fail(std::move(bytes.error()).context(fmt::format(texts::extracting, display_path(*path))));
+    }
+    if (bytes->size() > kReleaseMemberLimit) {
+      return fail(fmt::format("Archive member {} exceeded size limit", display_path(*path)));
+    }
+    if (*path == fs::path(kLauncherExe)) {
+      content.launcher = std::move(*bytes);
+    } else {
+      content.files.push_back({std::move(*path), std::move(*bytes)});
+    }
+  }
+  if (content.files.empty() && !content.launcher) {
+    return fail("Downloaded release archive contained no Velmo files");
+  }
+  return content;
+}
+
+Status replace_file(const fs::path& target, std::string_view bytes, const FileOps& ops) {
+  fs::path folder = target.parent_path();
+  if (folder.empty()) return fail("Missing destination parent directory");
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(Error::from(ec).context(fmt::format(texts::creating_folder, display_path(folder))));
+
+  auto temp = TempFile::create_in(folder);
+  if (!temp) {
+    return fail(std::move(temp.error()).context(fmt::format(texts::creating_temp_file_in, display_path(folder))));
+  }
+  auto writing = in_context(texts::writing, target);
+  if (auto e = temp->file().write_all(std::as_bytes(std::span(bytes.data(), bytes.size())))) {
+    return fail(writing(file_error(e)));
+  }
+  // A replaced file keeps its access rights: the launcher and the core stay executable.
+  if (auto e = temp->file().take_permissions_of(target)) return fail(writing(file_error(e)));
+  if (auto e = temp->file().flush_to_disk()) return fail(writing(file_error(e)));
+  temp->file().close();
+
+  auto first = ops.rename(temp->path(), target);
+  if (!first) {
+    temp->keep();
+    return {};
+  }
+  auto replacing = [&](const platform::FileError& e) {
+    return fail(file_error(e).context(fmt::format(texts::replacing, display_path(target))));
+  };
+  if (!exists_as_entry(target)) return replacing(first);
+
+  // The target is in use: it cannot be replaced or deleted, but it can be moved aside. It is
+  // never deleted before the new file stands in its place.
+  fs::path old = with_suffix(target, ".old");
+  remove_with(ops, old);
+  if (auto e = ops.rename(target, old)) {
+    return fail(file_error(e).context(fmt::format(texts::could_not_replace, display_path(target))));
+  }
+  if (auto e = ops.rename(temp->path(), target)) {
+    if (ops.rename(old, target)) {
+      // The old file stays under its ".old" name and the new one in the temporary file: neither
+      // is deleted while the target is missing.
+      temp->keep();
+    }
+    return replacing(e);
+  }
+  temp->keep();
+  // Still in use it stays, and goes at a later update.
+  remove_with(ops, old);
+  return {};
+}
+
+Status swap_launcher_exe(const fs::path& running, std::string_view bytes, const FileOps& ops) {
+  fs::path folder = running.parent_path();
+  if (folder.empty()) return fail("Current launcher path has no parent directory");
+
+  fs::path staged = with_suffix(running, ".new");
+  {
+    remove_with(ops, staged);
+    platform::File file;
+    auto staging = in_context(texts::staging, staged);
+    if (auto e = platform::File::create_new(staged, file)) return fail(staging(file_error(e)));
+    auto writing = in_context(texts::writing, staged);
+    if (auto e = file.write_all(std::as_bytes(std::span(bytes.data(), bytes.size())))) {
+      return fail(writing(file_error(e)));
+    }
+    // As runnable as the launcher it replaces.
+    if (auto e = file.take_permissions_of(running)) return fail(writing(file_error(e)));
+    if (auto e = file.flush_to_disk()) return fail(writing(file_error(e)));
+  }
+
+  fs::path old = with_suffix(running, ".old");
+  remove_with(ops, old);
+  if (auto e = ops.rename(running, old)) {
+    // The staged file is left for the next start's clean-up.
+    return fail(file_error(e).context(
+        fmt::format(texts::backing_up_running_launcher, display_path(folder))));
+  }
+  if (auto e = ops.rename(staged, running)) {
+    ops.rename(old, running);
+    remove_with(ops, staged);
+    return fail(file_error(e).context(fmt::format(texts::installing_updated, display_path(running))));
+  }
+  return {};
+}
+
+Result<InstalledFiles> install_release_files(platform::File archive, const fs::path& install_folder,
+                                             const FileOps& ops) {
+  auto content = read_release_archive(std::move(archive));
+  if (!content) return fail(std::move(content.error()));
+  InstalledFiles installed{.launcher = std::move(content->launcher)};
+  auto is_core = [](const ReleaseFile& f) { return is_velmo_exe(f.path); };
+  installed.core_exe = std::any_of(content->files.begin(), content->files.end(), is_core);
+  // The core first: while it is in use nothing else of the release has been touched.
+  std::stable_partition(content->files.begin(), content->files.end(), is_core);
+  for (const auto& file : content->files) {
+    if (auto written = replace_file(install_folder / file.path, file.bytes, ops); !written) {
+      return fail(std::move(written.error()));
+    }
+  }
+  return installed;
+}
+
+}  // namespace velmo::updater

@@ -1,0 +1,81 @@
+// Applying a launcher update: the verified release archive's files written into the install
+// folder, the running launcher swapped for the new one, which is then started while this one
+// ends. Reading the archive, naming its entries and replacing one file are shared with the
+// self-install.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "main/error.hpp"
+#include "main/events.hpp"
+#include "main/launcher_state.hpp"
+#include "main/release_hosts.hpp"
+#include "platform/detached_start.hpp"
+#include "platform/file.hpp"
+#include "updater/release_check.hpp"
+
+namespace velmo::updater {
+
+inline constexpr std::string_view kCoreExe = "velmo.exe";
+inline constexpr std::string_view kFormerCoreExe = "taverin.exe";
+inline constexpr std::string_view kLauncherExe = "velmo-launcher.exe";
+// No single file of a release is larger than this.
+inline constexpr std::uint64_t kReleaseMemberLimit = 134'217'728;
+
+struct ReleaseFile {
+  std::filesystem::path path;  // relative, as release_entry_path gives it
+  std::string bytes;
+};
+
+struct ReleaseContent {
+  std::vector<ReleaseFile> files;       // in archive order
+  std::optional<std::string> launcher;  // velmo-launcher.exe, kept apart from the files
+};
+
+// The relative path a release may install an archive entry at, or none for an entry that is
+// no release file: the allowed top-level files, and anything below scripts/, licenses/ and
+// shader-replace/. Names are compared exactly; "\" counts as "/".
+std::optional<std::filesystem::path> release_entry_path(std::string_view name);
+
+// Every release file of the archive, each read whole (at most 128 MiB).
+Result<ReleaseContent> read_release_archive(platform::File archive);
+
+// The renames and deletions of the file replacements, so that tests can fail each in turn.
+struct FileOps {
+  std::function<platform::FileError(const std::filesystem::path& from,
+                                    const std::filesystem::path& to)>
+      rename = platform::rename_replace;
+  std::function<platform::FileError(const std::filesystem::path&)> remove;  // empty: the real one
+};
+
+// Writes the bytes over the target through a temporary file beside it. A target in use (the
+// running core) is moved to its ".old" name first; whatever fails, the target is left whole,
+// the old file or the new.
+Status replace_file(const std::filesystem::path& target, std::string_view bytes,
+                    const FileOps& ops = {});
+
+// Replaces the running launcher's executable: the new one is staged as ".new", the running one
+// moved to ".old" (it keeps running from there), and the new one moved into its place.
+Status swap_launcher_exe(const std::filesystem::path& running, std::string_view bytes,
+                         const FileOps& ops = {});
+
+struct InstalledFiles {
+  std::optional<std::string> launcher;  // the release's velmo-launcher.exe
+  bool core_exe = false;                // velmo.exe was among the files
+};
+
+// Writes every release file of the archive into the install folder, velmo.exe first. Files
+// written before a failure stay written.
+Result<InstalledFiles> install_release_files(platform::File archive,
+                                             const std::filesystem::path& install_folder,
+                                             const FileOps& ops = {});
+
+}  // namespace velmo::updater

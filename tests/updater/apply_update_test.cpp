@@ -1,0 +1,305 @@
+// Writing a release into temporary install folders from real archives: which entries a release
+// may install, the order they are written in, a file replaced while its old copy is in use,
+// and the swap of the running launcher.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
+#include "updater/apply_update.hpp"
+
+namespace velmo::updater {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::ZipBuilder;
+
+platform::File file_of(const std::string& bytes) {
+  platform::File f;
+  EXPECT_FALSE(platform::File::create_anonymous_temp(f));
+  EXPECT_FALSE(f.write_all(std::as_bytes(std::span(bytes.data(), bytes.size()))));
+  EXPECT_FALSE(f.seek_start());
+  return f;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+platform::FileError refused() { return platform::FileError{13, "Permission denied"}; }
+
+TEST(ReleaseEntryPath, TakesOnlyTheReleasesOwnFiles) {
+  struct Case {
+    const char* name;
+    std::optional<const char*> path;
+  };
+  for (auto [name, path] : std::initializer_list<Case>{
+           {"velmo.exe", "velmo.exe"},
+           {"taverin.exe", "taverin.exe"},
+           {"velmo-launcher.exe", "velmo-launcher.exe"},
+           {"./velmo.exe", "velmo.exe"},
+           {"././README.md", "README.md"},
+           {"pipeline-recipes.bin", "pipeline-recipes.bin"},
+           {"scripts\\ui\\menu.lua", "scripts/ui/menu.lua"},
+           {"scripts//ui/menu.lua", "scripts/ui/menu.lua"},
+           {"licenses/fmt/LICENSE.txt", "licenses/fmt/LICENSE.txt"},
+           {"shader-replace/a.bin", "shader-replace/a.bin"},
+           {"../velmo.exe", std::nullopt},
+           {"scripts/../velmo.exe", std::nullopt},
+           {"scripts/./menu.lua", std::nullopt},
+           {"/velmo.exe", std::nullopt},
+           {"\\scripts\\menu.lua", std::nullopt},
+           {"C:/scripts/menu.lua", std::nullopt},
+           {"C:velmo.exe", std::nullopt},
+           {"mods/a.lua", std::nullopt},
+           {"SCRIPTS/menu.lua", std::nullopt},
+           {"Velmo.exe", std::nullopt},
+           {"VELMO.EXE", std::nullopt},
+           {"notes.txt", std::nullopt},
+           {"scripts", std::nullopt},
+           {"scripts/", std::nullopt},
+           {"scripts/ui\\", std::nullopt},
+           {"./", std::nullopt},
+           {"", std::nullopt},
+       }) {
+    auto got = release_entry_path(name);
+    if (path) {
+      ASSERT_TRUE(got) << name;
+      EXPECT_EQ(got->generic_string(), *path) << name;
+    } else {
+      EXPECT_EQ(got, std::nullopt) << name << " -> " << got->generic_string();
+    }
+  }
+}
+
+TEST(ReadReleaseArchive, KeepsTheLauncherApartAndTheFilesInArchiveOrder) {
+  auto archive = ZipBuilder()
+                     .folder("scripts/")
+                     .file("scripts/menu.lua", "menu")
+                     .file("./velmo-launcher.exe", "launcher 1")
+                     .file("notes.txt", "not ours")
+                     .link("licenses/link", "/etc/passwd")
+                     .file("./velmo.exe", "core")
+                     .file("velmo-launcher.exe", "launcher 2")
+                     .bytes();
+  auto content = read_release_archive(file_of(archive));
+  ASSERT_TRUE(content) << content.error().text();
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& f : content->files) files.emplace_back(f.path.generic_string(), f.bytes);
+  EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{
+                       {"scripts/menu.lua", "menu"}, {"licenses/link", "/etc/passwd"}, {"velmo.exe", "core"}}));
+  EXPECT_EQ(content->launcher, "launcher 2");
+
+  auto launcher_only = read_release_archive(file_of(ZipBuilder().file("velmo-launcher.exe", "l").bytes()));
+  ASSERT_TRUE(launcher_only);
+  EXPECT_TRUE(launcher_only->files.empty());
+}
+
+TEST(ReadReleaseArchive, RefusesWhatIsNoReleaseOrTooLarge) {
+  auto none = read_release_archive(file_of(ZipBuilder().file("mods/a.lua", "x").folder("scripts/").bytes()));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text(), "Downloaded release archive contained no Velmo files");
+
+  auto broken = read_release_archive(file_of("not a zip archive at all"));
+  ASSERT_FALSE(broken);
+  EXPECT_TRUE(broken.error().text().starts_with("Opening downloaded ZIP archive: ")) << broken.error().text();
+
+  auto large = read_release_archive(file_of(
+      ZipBuilder().file("velmo.exe", "core").file("scripts/big.bin", std::string(kReleaseMemberLimit + 1, '\0')).bytes()));
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().text(), "Archive member scripts/big.bin exceeds size limit");
+}
+
+// Fails the renames whose turn is listed (1 for the first rename), and checks at every rename
+// that the old content is still at the target or at its ".old" name.
+struct RenameSeam {
+  std::set<int> failing;
+  fs::path target;
+  std::string old_bytes;
+  int turn = 0;
+  std::vector<std::string> missing_at;
+
+  FileOps ops() {
+    return FileOps{.rename = [this](const fs::path& from, const fs::path& to) {
+      check_old_kept("before rename " + std::to_string(turn + 1));
+      if (failing.count(++turn)) return refused();
+      auto e = platform::rename_replace(from, to);
+      check_old_kept("after rename " + std::to_string(turn));
+      return e;
+    }};
+  }
+  void check_old_kept(const std::string& when) {
+    auto holds = [&](const fs::path& p) { return fs::exists(p) && read_text(p) == old_bytes; };
+    fs::path old = target;
+    old += ".old";
+    if (!holds(target) && !holds(old) && !(fs::exists(target) && read_text(target) == "new")) {
+      missing_at.push_back(when);
+    }
+  }
+};
+
+TEST(ReplaceFile, LeavesTheTargetWholeWhicheverRenameFails) {
+  // Renames: 1 the new file over the target, 2 the target to ".old", 3 the new file into place
+  // again, 4 ".old" back.
+  struct Case {
+    std::set<int> failing;
+    std::string error;  // empty: success
+    std::string target_after;
+    bool old_after;
+  };
+  for (const auto& c : std::vector<Case>{
+           {{}, "", "new", false},
+           {{1}, "", "new", false},
+           {{1, 2}, "Could not replace {} \u2014 close Velmo / the game before updating: Permission denied (os error 13)", "old", false},
+           {{1, 3}, "Replacing {}: Permission denied (os error 13)", "old", false},
+       }) {
+    test::TempDir dir;
+    auto target = dir.write("velmo.exe", "old");
+    RenameSeam seam{.failing = c.failing, .target = target, .old_bytes = "old"};
+    auto r = replace_file(target, "new", seam.ops());
+    std::string shown = "failing renames " + std::to_string(c.failing.size());
+    if (c.error.empty()) {
+      EXPECT_TRUE(r) << shown << ": " << r.error().text();
+    } else {
+      ASSERT_FALSE(r) << shown;
+      EXPECT_EQ(r.error().text(), fmt::format(fmt::runtime(c.error), target.string())) << shown;
+    }
+    EXPECT_EQ(read_text(target), c.target_after) << shown;
+    EXPECT_EQ(fs::exists(dir / "velmo.exe.old"), c.old_after) << shown;
+    EXPECT_EQ(listing(dir.path()).size(), 1u) << shown << ": no temporary file is left";
+    EXPECT_TRUE(seam.missing_at.empty()) << shown << ": " << seam.missing_at.front();
+  }
+}
+
+TEST(ReplaceFile, KeepsBothCopiesWhenTheOldFileCannotComeBack) {
+  test::TempDir dir;
+  auto target = dir.write("velmo.exe", "old");
+  RenameSeam seam{.failing = {1, 3, 4}, .target = target, .old_bytes = "old"};
+  auto r = replace_file(target, "new", seam.ops());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Replacing " + target.string() + ": Permission denied (os error 13)");
+  EXPECT_TRUE(seam.missing_at.empty()) << seam.missing_at.front();
+  // Neither copy is deleted: the old one under ".old", the new one in the temporary file.
+  EXPECT_EQ(read_text(dir / "velmo.exe.old"), "old");
+  auto files = listing(dir.path());
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_TRUE(files[0].starts_with(".tmp")) << files[0];
+  EXPECT_EQ(read_text(dir / files[0]), "new");
+}
+
+TEST(ReplaceFile, CreatesTheFoldersOfANewFileAndKeepsAnOldFilesRights) {
+  test::TempDir dir;
+  auto nested = dir / "scripts/ui/menu.lua";
+  ASSERT_TRUE(replace_file(nested, "menu"));
+  EXPECT_EQ(read_text(nested), "menu");
+
+  auto exe = dir.write("velmo-launcher.exe", "old");
+  fs::permissions(exe, fs::perms::owner_all | fs::perms::group_read);
+  ASSERT_TRUE(replace_file(exe, "new"));
+  EXPECT_EQ(fs::status(exe).permissions(), fs::perms::owner_all | fs::perms::group_read);
+
+  // A target whose rename fails while nothing stands there yet cannot be moved aside.
+  auto missing = dir / "LICENSE";
+  auto r = replace_file(missing, "x", FileOps{.rename = [](const fs::path&, const fs::path&) { return refused(); }});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Replacing " + missing.string() + ": Permission denied (os error 13)");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"scripts/ui/menu.lua", "velmo-launcher.exe"}));
+
+  EXPECT_EQ(replace_file("velmo.exe", "x").error().text(), "Missing destination parent directory");
+}
+
+TEST(SwapLauncherExe, StagesTheNewLauncherAndKeepsTheRunningOneAsOld) {
+  test::TempDir dir;
+  auto running = dir.write("velmo-launcher.exe", "running");
+  fs::permissions(running, fs::perms::owner_all);
+  ASSERT_TRUE(swap_launcher_exe(running, "updated"));
+  EXPECT_EQ(read_text(running), "updated");
+  EXPECT_EQ(fs::status(running).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(read_text(dir / "velmo-launcher.exe.old"), "running");
+  EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.new"));
+
+  // A second update replaces the first one's ".old" copy.
+  ASSERT_TRUE(swap_launcher_exe(running, "newer"));
+  EXPECT_EQ(read_text(running), "newer");
+  EXPECT_EQ(read_text(dir / "velmo-launcher.exe.old"), "updated");
+}
+
+TEST(SwapLauncherExe, AFailedMoveLeavesTheRunningLauncherInPlace) {
+  for (int failing : {1, 2}) {
+    test::TempDir dir;
+    auto running = dir.write("velmo-launcher.exe", "running");
+    int turn = 0;
+    FileOps ops{.rename = [&](const fs::path& from, const fs::path& to) {
+      return ++turn == failing ? refused() : platform::rename_replace(from, to);
+    }};
+    auto r = swap_launcher_exe(running, "updated", ops);
+    ASSERT_FALSE(r) << failing;
+    EXPECT_EQ(read_text(running), "running") << failing;
+    if (failing == 1) {
+      EXPECT_EQ(r.error().text(), "Backing up running launcher in " + dir.path().string() +
+                                      " before replacement: Permission denied (os error 13)");
+      EXPECT_EQ(read_text(dir / "velmo-launcher.exe.new"), "updated");  // for the next start's clean-up
+    } else {
+      EXPECT_EQ(r.error().text(), "Installing updated " + running.string() + ": Permission denied (os error 13)");
+      EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.new"));
+      EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.old"));
+    }
+  }
+  EXPECT_EQ(swap_launcher_exe("velmo-launcher.exe", "x").error().text(),
+            "Current launcher path has no parent directory");
+}
+
+TEST(InstallReleaseFiles, WritesTheCoreFirstThenTheRestWithTheirFolders) {
+  test::TempDir dir;
+  auto archive = ZipBuilder()
+                     .file("scripts/ui/menu.lua", "menu")
+                     .file("README.md", "readme")
+                     .file("./velmo.exe", "core")
+                     .file("velmo-launcher.exe", "launcher")
+                     .bytes();
+  std::vector<std::string> order;
+  FileOps ops{.rename = [&](const fs::path& from, const fs::path& to) {
+    order.push_back(fs::relative(to, dir.path()).generic_string());
+    return platform::rename_replace(from, to);
+  }};
+  auto installed = install_release_files(file_of(archive), dir.path(), ops);
+  ASSERT_TRUE(installed) << installed.error().text();
+  EXPECT_EQ(order, (std::vector<std::string>{"velmo.exe", "scripts/ui/menu.lua", "README.md"}));
+  EXPECT_TRUE(installed->core_exe);
+  EXPECT_EQ(installed->launcher, "launcher");
+  EXPECT_EQ(read_text(dir / "scripts/ui/menu.lua"), "menu");
+  EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"README.md", "scripts/ui/menu.lua", "velmo.exe"}));
+
+  auto without_core = install_release_files(file_of(ZipBuilder().file("taverin.exe", "old core").bytes()), dir.path());
+  ASSERT_TRUE(without_core);
+  EXPECT_FALSE(without_core->core_exe);
+  EXPECT_EQ(without_core->launcher, std::nullopt);
+}
+
+TEST(InstallReleaseFiles, ACoreInUseStopsTheUpdateBeforeAnythingElseIsWritten) {
+  test::TempDir dir;
+  auto core = dir.write("velmo.exe", "running core");
+  auto archive = ZipBuilder().file("scripts/menu.lua", "menu").file("velmo.exe", "core").bytes();
+  // The running core can be neither replaced nor moved.
+  FileOps ops{.rename = [&](const fs::path& from, const fs::path& to) {
+    if (to == core || from == core) return refused();
+    return platform::rename_replace(from, to);
+  }};
+  auto installed = install_release_files(file_of(archive), dir.path(), ops);
+  ASSERT_FALSE(installed);
+  EXPECT_EQ(installed.error().text(), "Could not replace " + core.string() +
+                                          " \u2014 close Velmo / the game before updating: Permission denied (os error 13)");
+  EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"velmo.exe"});
+  EXPECT_EQ(read_text(core), "running core");
+}
+
+}  // namespace
+}  // namespace velmo::updater
