@@ -25,6 +25,7 @@
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
+#include "updater/apply_update.hpp"
 #include "updater/updater_commands.hpp"
 
 namespace velmo {
@@ -269,7 +270,12 @@ const std::vector<CommandSpec>& command_table() {
        }},
       {"check_update", Mode::async,
        [](const Invocation& c) { return to_reply(updater::check_update(c.state)); }},
-      {"install_update", Mode::async, pending<Path>({"taverinExe"})},
+      {"install_update", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"taverinExe"}, [&](Path exe) {
+           return updater::install_update(c.app, c.state, exe);
+         });
+       }},
       {"self_install", Mode::async, pending<Path>({"dir"})},
       {"finish_self_install", Mode::async,
        [](const Invocation&) { return to_reply(selfinstall::finish_self_install()); }},

@@ -11,7 +11,7 @@ namespace velmo::platform {
 
 struct StartError {
   int code = 0;         // the system's error code; 0 for success
-  std::string message;  // the system's text, then " (os error N)"
+  std::string message;  // the system's text for it
   explicit operator bool() const { return code != 0; }
 };
 

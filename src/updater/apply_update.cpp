@@ -8,11 +8,17 @@
 #include <fmt/format.h>
 
 #include "main/file_helpers.hpp"
+#include "main/process_slot.hpp"
 #include "main/zip_reader.hpp"
 #include "platform/path_text.hpp"
+#include "settings/config_file.hpp"
+#include "settings/validation.hpp"
+#include "updater/install_progress.hpp"
+#include "updater/release_download.hpp"
 
 namespace velmo::updater {
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -233,6 +239,119 @@ Result<InstalledFiles> install_release_files(platform::File archive, const fs::p
     }
   }
   return installed;
+}
+
+namespace {
+
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// After velmo.exe arrived: the launcher is never the core, and the core's former name goes
+// when the new one stands beside it. A configuration that named the deleted file names the new
+// one, or it would point at nothing.
+void settle_core_name(Launcher& state, const fs::path& install_folder, const FileOps& ops) {
+  auto lock = settings::lock_settings(state);
+  std::optional<Config> config;
+  if (lock) {
+    if (auto loaded = load_config(state.data_folder)) config = std::move(*loaded);
+  }
+  bool changed = config && forget_launcher_as_core(config->paths);
+  fs::path former = install_folder / kFormerCoreExe;
+  if (is_regular_file_at(former) && is_regular_file_at(install_folder / kCoreExe)) {
+    bool named = config && !config->paths.taverinExe.empty() &&
+                 same_file(platform::utf8_path(config->paths.taverinExe), former);
+    if (!remove_with(ops, former) && named) {
+      config->paths.taverinExe =
+          platform::path_text(platform::utf8_path(config->paths.taverinExe).parent_path() / kCoreExe);
+      changed = true;
+    }
+  }
+  if (changed) (void)write_config(*config, state.data_folder);
+}
+
+// Steps that, when they fail, leave the run's release check to be asked again.
+Result<UpdateInfo> update_from_release(const App& app, Launcher& state, const fs::path& taverin_exe,
+                                       const UpdateSeams& seams, ReleaseCheckCache& cache) {
+  auto info = check_latest_release(cache, *seams.hosts);
+  if (!info) return fail(std::move(info.error()));
+  if (!info->update_available) return fail(fmt::format("Velmo v{} is already up to date", info->current_version));
+
+  auto running = seams.running_exe();
+  if (!running) {
+    return fail(Error("the system does not tell where the running executable is")
+                    .context("Locating current launcher executable"));
+  }
+  // A core path of a bare name has no folder of its own: the launcher's folder then.
+  fs::path install_folder = taverin_exe.parent_path();
+  if (taverin_exe.empty() || install_folder.empty()) install_folder = running->parent_path();
+  if (install_folder.empty()) return fail("Could not determine Velmo install directory");
+
+  auto transport = make_release_transport(15s, 300s, *seams.hosts);
+  if (!transport) return fail(std::move(transport.error()));
+  auto archive = download_release_archive(*transport, *info, install_folder,
+                                          update_progress_sink(state.data_folder, app), *seams.hosts);
+  if (!archive) return fail(std::move(archive.error()));
+  emit_update_progress(app, "installing", fmt::format("Installing Velmo v{}\u2026", info->latest_version), 0,
+                       std::nullopt);
+
+  // The downloaded archive is deleted once its files are written, whatever the outcome.
+  Result<InstalledFiles> installed = [&, archive = std::move(*archive)]() -> Result<InstalledFiles> {
+    platform::File reopened;
+    if (auto e = platform::File::open_read(archive.path(), reopened)) {
+      return fail(file_error(e).context(std::string(texts::reopening_update_archive)));
+    }
+    return install_release_files(std::move(reopened), install_folder, seams.file_ops);
+  }();
+  if (!installed) return fail(std::move(installed.error()));
+
+  if (installed->core_exe) settle_core_name(state, install_folder, seams.file_ops);
+
+  fs::path restart = *running;
+  if (installed->launcher) {
+    if (auto swapped = swap_launcher_exe(*running, *installed->launcher, seams.file_ops); !swapped) {
+      return fail(std::move(swapped.error()));
+    }
+    // Started from elsewhere, this launcher also renews the install folder's copy and starts
+    // that one.
+    fs::path installed_launcher = install_folder / kLauncherExe;
+    if (installed_launcher != *running) {
+      (void)replace_file(installed_launcher, *installed->launcher, seams.file_ops);
+      restart = installed_launcher;
+    }
+  }
+
+  emit_update_progress(app, "restarting",
+                       fmt::format("Updated to v{} \u2014 restarting Velmo\u2026", info->latest_version), 0,
+                       std::nullopt);
+  if (auto e = seams.start(restart, {}, restart.parent_path())) {
+    return fail(Error::os(e.code, e.message).context(fmt::format(texts::relaunching, display_path(restart))));
+  }
+  return info;
+}
+
+}  // namespace
+
+Result<UpdateInfo> apply_update(const App& app, Launcher state, const fs::path& taverin_exe,
+                                const UpdateSeams& seams) {
+  auto lock = state.operation_lock->try_lock_clearing_poison();
+  if (!lock) return fail("Another installation or update is already in progress");
+  if (operation_running(*state.process)) return fail("Stop Velmo before installing an update");
+  ReleaseCheckCache& cache = seams.cache ? *seams.cache : release_check_cache();
+  auto updated = update_from_release(app, state, taverin_exe, seams, cache);
+  if (!updated) {
+    cache.forget_release();
+    return updated;
+  }
+  app.request_exit(0);
+  return updated;
+}
+
+Result<Json> install_update(const App& app, Launcher state, const fs::path& taverin_exe) {
+  auto updated = apply_update(app, std::move(state), taverin_exe);
+  if (!updated) return fail(std::move(updated.error()));
+  return to_json(*updated);
 }
 
 }  // namespace velmo::updater

@@ -19,6 +19,7 @@
 #include "main/launcher_state.hpp"
 #include "main/release_hosts.hpp"
 #include "platform/detached_start.hpp"
+#include "platform/environment.hpp"
 #include "platform/file.hpp"
 #include "updater/release_check.hpp"
 
@@ -77,5 +78,28 @@ struct InstalledFiles {
 Result<InstalledFiles> install_release_files(platform::File archive,
                                              const std::filesystem::path& install_folder,
                                              const FileOps& ops = {});
+
+// What the update reaches outside itself, so that tests can stand in for it.
+struct UpdateSeams {
+  std::function<std::optional<std::filesystem::path>()> running_exe = platform::executable_path;
+  std::function<platform::StartError(const std::filesystem::path& exe,
+                                     const std::vector<std::filesystem::path>& args,
+                                     const std::filesystem::path& working_dir)>
+      start = platform::start_detached;
+  ReleaseCheckCache* cache = nullptr;  // none: the run's own
+  const ReleaseHosts* hosts = &kReleaseHosts;
+  FileOps file_ops;
+};
+
+// Installs the release the check found into the install folder (that of `taverin_exe`, else the
+// launcher's own), swaps the launcher, starts the new one and asks the application to end.
+// Refused at once while another installation or a core operation runs. Any failure after the
+// check forgets the checked release, so that the next check asks again.
+Result<UpdateInfo> apply_update(const App& app, Launcher state, const std::filesystem::path& taverin_exe,
+                                const UpdateSeams& seams = {});
+
+// The command: the release's update record on success, by then the launcher is ending.
+Result<nlohmann::ordered_json> install_update(const App& app, Launcher state,
+                                              const std::filesystem::path& taverin_exe);
 
 }  // namespace velmo::updater

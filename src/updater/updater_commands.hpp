@@ -24,9 +24,6 @@ using Json = nlohmann::ordered_json;
 // `releaseUrl`, `notes`, `assetUrl`, `assetSize`, `checksumsUrl`. A failure answers the error
 // chain and writes "The update check failed: " and the chain to launcher.log.
 Result<Json> check_update(const Launcher& state);
-// Try-locks the operation lock, refuses while a core operation runs, sends `update-progress`;
-// on success the launcher restarts.
-Result<Json> install_update(const App& app, Launcher state, const std::filesystem::path& taverin_exe);
 
 // A minimum byte count over a time window; release downloads read only the window, as their
 // stall time-out (2,048,000 bytes in 20 s for the code-hosting service's archive).

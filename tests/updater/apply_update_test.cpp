@@ -1,12 +1,21 @@
 // Writing a release into temporary install folders from real archives: which entries a release
 // may install, the order they are written in, a file replaced while its old copy is in use,
-// and the swap of the running launcher.
+// the swap of the running launcher, and whole updates from the loopback server standing in for
+// the code-hosting service, down to the relaunch of a fake launcher and the exit request.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
+#include "process/recording_sink.hpp"
+#include "settings/config_file.hpp"
+#include "support/digest.hpp"
+#include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_release_hosts.hpp"
+#include "support/tls_server.hpp"
 #include "support/zip_builder.hpp"
 #include "updater/apply_update.hpp"
 
@@ -299,6 +308,237 @@ TEST(InstallReleaseFiles, ACoreInUseStopsTheUpdateBeforeAnythingElseIsWritten) {
                                           " \u2014 close Velmo / the game before updating: Permission denied (os error 13)");
   EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"velmo.exe"});
   EXPECT_EQ(read_text(core), "running core");
+}
+
+const std::string kLatestPath = "/repos/velmo-launcher/velmo/releases/latest";
+const std::string kDownloads = "https://github.com/velmo-launcher/velmo/releases/download/";
+
+class RecordingExit : public ExitRequest {
+ public:
+  void request_exit(int code) override {
+    std::lock_guard lock(mutex_);
+    codes_.push_back(code);
+  }
+  std::vector<int> codes() const {
+    std::lock_guard lock(mutex_);
+    return codes_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<int> codes_;
+};
+
+// An install folder with the fake launcher running from it and a release on the loopback server.
+class ApplyUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override { running = test::install_fake("fake_platform_launcher", install, "velmo-launcher.exe"); }
+
+  // The release's launcher: the fake one, told apart by what follows its program.
+  static std::string release_launcher() {
+    auto bytes = read_file_bytes(test::fake_program("fake_platform_launcher"));
+    EXPECT_TRUE(bytes);
+    return *bytes + "\nrelease 2.1.5";
+  }
+
+  void publish(std::string tag, const std::string& archive) {
+    std::string base = kDownloads + tag + "/";
+    server.on(kLatestPath, test::Reply::text(fmt::format(
+                               R"({{"tag_name":"{}","assets":[{{"name":"velmo-win64.zip","size":{},"browser_download_url":"{}velmo-win64.zip"}},)"
+                               R"({{"name":"SHA256SUMS.txt","size":80,"browser_download_url":"{}SHA256SUMS.txt"}}]}})",
+                               tag, archive.size(), base, base)));
+    std::string route = base.substr(std::string_view("https://").size());
+    server.on(route + "velmo-win64.zip", test::Reply::text(archive));
+    server.on(route + "SHA256SUMS.txt", test::Reply::text(test::sha256_hex(archive) + "  velmo-win64.zip\n"));
+  }
+
+  UpdateSeams seams() {
+    return UpdateSeams{.running_exe = [this] { return std::optional(running); },
+                       .cache = &cache,
+                       .hosts = &test::kTestReleaseHosts,
+                       .file_ops = ops};
+  }
+  Result<UpdateInfo> update(const fs::path& taverin_exe) {
+    return apply_update(App{events, nullptr, exits}, state, taverin_exe, seams());
+  }
+
+  // The relaunched fake launcher's record: its working folder, then its arguments.
+  static std::string relaunch_record(const fs::path& folder) {
+    auto record = folder / "launcher-record.txt";
+    for (int i = 0; i < 2000 && !fs::exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return fs::exists(record) ? read_text(record) : "(not started)";
+  }
+
+  void write_configured_core(const fs::path& core) {
+    Config config = default_config(data);
+    config.paths.taverinExe = core.string();
+    ASSERT_TRUE(write_config(config, data));
+  }
+  std::string configured_core() {
+    auto config = load_config(data);
+    EXPECT_TRUE(config) << config.error().text();
+    return config ? config->paths.taverinExe : "";
+  }
+
+  test::TlsServer server;
+  test::ScopedHttpSeam seam{server.seam()};
+  std::chrono::steady_clock::time_point now{};
+  ReleaseCheckCache cache{[this] { return now; }};
+  test::TempDir dir;
+  fs::path data = dir / "data";
+  fs::path install = dir / "Velmo";
+  fs::path running;
+  FileOps ops;
+  std::shared_ptr<test::RecordingSink> events = std::make_shared<test::RecordingSink>();
+  std::shared_ptr<RecordingExit> exits = std::make_shared<RecordingExit>();
+  Launcher state = Launcher::create(data);
+};
+
+TEST_F(ApplyUpdate, InstallsTheReleaseSwapsTheLauncherAndStartsIt) {
+  auto core = dir.write("Velmo/velmo.exe", "old core");
+  publish("v2.1.5", ZipBuilder()
+                        .file("scripts/ui/menu.lua", "menu")
+                        .file("velmo.exe", "new core")
+                        .file("notes.txt", "not ours")
+                        .file("velmo-launcher.exe", release_launcher())
+                        .bytes());
+  auto updated = update(core);
+  ASSERT_TRUE(updated) << updated.error().text();
+  EXPECT_EQ(updated->latest_version, "2.1.5");
+
+  EXPECT_EQ(read_text(core), "new core");
+  EXPECT_EQ(read_text(install / "scripts/ui/menu.lua"), "menu");
+  EXPECT_EQ(read_text(running), release_launcher());
+  EXPECT_EQ(read_text(install / "velmo-launcher.exe.old"), *read_file_bytes(test::fake_program("fake_platform_launcher")));
+
+  // The new launcher runs in its folder without arguments; this one asked to end with 0.
+  EXPECT_EQ(relaunch_record(install), install.string() + "\n");
+  EXPECT_EQ(exits->codes(), std::vector<int>{0});
+  // The archive downloaded into the install folder is gone; nothing of the release but its files.
+  EXPECT_EQ(listing(install), (std::vector<std::string>{"launcher-record.txt", "scripts/ui/menu.lua", "velmo-launcher.exe",
+                                                        "velmo-launcher.exe.old", "velmo.exe"}));
+
+  std::vector<std::string> stages;
+  for (const auto& p : events->payloads("update-progress")) {
+    if (stages.empty() || stages.back() != p["stage"]) stages.push_back(p["stage"]);
+    EXPECT_FALSE(p.contains("fallback")) << p.dump();
+  }
+  EXPECT_EQ(stages, (std::vector<std::string>{"checking", "downloading", "verifying", "installing", "restarting"}));
+  auto progress = events->payloads("update-progress");
+  EXPECT_EQ(progress[progress.size() - 2].dump(),
+            R"({"stage":"installing","message":"Installing Velmo v2.1.5…","bytes":0,"total":null})");
+  EXPECT_EQ(progress.back().dump(),
+            R"({"stage":"restarting","message":"Updated to v2.1.5 — restarting Velmo…","bytes":0,"total":null})");
+  // The notes on where the archive came from are for the log only.
+  EXPECT_EQ(read_text(data / "logs/launcher.log"),
+            "[updater] SHA256SUMS.txt of v2.1.5 from GitHub\n"
+            "[updater] velmo-win64.zip of v2.1.5 from GitHub, SHA-256 checked against the SHA256SUMS.txt of GitHub\n");
+}
+
+TEST_F(ApplyUpdate, ALauncherStartedElsewhereAlsoRenewsTheInstallFoldersCopyAndStartsThat) {
+  auto elsewhere = dir / "Downloads";
+  running = test::install_fake("fake_platform_launcher", elsewhere, "velmo-launcher.exe");
+  auto core = dir.write("Velmo/velmo.exe", "old core");
+  publish("v2.1.5", ZipBuilder().file("velmo-launcher.exe", release_launcher()).bytes());
+  auto updated = update(core);
+  ASSERT_TRUE(updated) << updated.error().text();
+  EXPECT_EQ(read_text(running), release_launcher());
+  EXPECT_EQ(read_text(install / "velmo-launcher.exe"), release_launcher());
+  EXPECT_EQ(relaunch_record(install), install.string() + "\n");
+  EXPECT_FALSE(fs::exists(elsewhere / "launcher-record.txt"));
+  EXPECT_EQ(exits->codes(), std::vector<int>{0});
+}
+
+TEST_F(ApplyUpdate, TheFormerCoreGoesOnceTheNewOneStandsBesideItAndTheConfigurationFollows) {
+  struct Case {
+    const char* configured;  // relative to the test folder
+    bool deletion_fails;
+    bool former_stays;
+    const char* configured_after;
+  };
+  for (const auto& c : std::vector<Case>{
+           {"Velmo/taverin.exe", false, false, "Velmo/velmo.exe"},
+           {"Velmo/taverin.exe", true, true, "Velmo/taverin.exe"},
+           {"Other/taverin.exe", false, false, "Other/taverin.exe"},
+       }) {
+    SCOPED_TRACE(std::string(c.configured) + (c.deletion_fails ? ", deletion fails" : ""));
+    cache.forget_release();
+    auto former = dir.write("Velmo/taverin.exe", "former core");
+    dir.write("Other/taverin.exe", "another core");
+    write_configured_core(dir / c.configured);
+    ops.remove = [&](const fs::path& p) {
+      if (c.deletion_fails && p == former) return refused();
+      std::error_code ec;
+      fs::remove(p, ec);
+      return platform::FileError{};
+    };
+    publish("v2.1.5", ZipBuilder().file("velmo.exe", "new core").bytes());
+    auto updated = update(former);
+    ASSERT_TRUE(updated) << updated.error().text();
+    EXPECT_EQ(read_text(install / "velmo.exe"), "new core");
+    EXPECT_EQ(fs::exists(former), c.former_stays);
+    EXPECT_EQ(configured_core(), (dir / c.configured_after).string());
+    fs::remove(install / "velmo.exe");
+  }
+}
+
+TEST_F(ApplyUpdate, ASecondCallOrARunningGameIsRefusedAtOnceAndTheCheckKept) {
+  publish("v2.1.5", ZipBuilder().file("velmo.exe", "new core").bytes());
+  ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
+  {
+    auto busy = state.operation_lock->try_lock();
+    ASSERT_TRUE(busy);
+    auto refused = update({});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "Another installation or update is already in progress");
+  }
+  ASSERT_TRUE(state.process->with([](ProcessSlot& slot) { slot.kind = static_cast<std::uint8_t>(Kind::play); }));
+  auto playing = update({});
+  ASSERT_FALSE(playing);
+  EXPECT_EQ(playing.error().text(), "Stop Velmo before installing an update");
+  // Neither refusal forgot the checked release, nor asked anything.
+  ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
+  EXPECT_EQ(server.request_count(), 1u);
+  EXPECT_FALSE(fs::exists(install / "velmo.exe"));
+  EXPECT_TRUE(exits->codes().empty());
+}
+
+TEST_F(ApplyUpdate, AFailureAfterTheCheckForgetsTheRelease) {
+  // Nothing newer.
+  publish("v2.1.4", ZipBuilder().file("velmo.exe", "same core").bytes());
+  auto current = update({});
+  ASSERT_FALSE(current);
+  EXPECT_EQ(current.error().text(), "Velmo v2.1.4 is already up to date");
+  ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
+  EXPECT_EQ(server.request_count(), 2u);
+
+  // An archive that is no release.
+  cache.forget_release();
+  publish("v2.1.5", ZipBuilder().file("mods/a.lua", "x").bytes());
+  auto foreign = update({});
+  ASSERT_FALSE(foreign);
+  EXPECT_EQ(foreign.error().text(), "Downloaded release archive contained no Velmo files");
+  auto asked = server.request_count();
+  ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
+  EXPECT_EQ(server.request_count(), asked + 1);
+  EXPECT_EQ(listing(install), std::vector<std::string>{"velmo-launcher.exe"});
+
+  // A new launcher that cannot be started: the files stay written, and this one goes on.
+  cache.forget_release();
+  publish("v2.1.5", ZipBuilder().file("velmo.exe", "new core").bytes());
+  UpdateSeams failing = seams();
+  failing.start = [](const fs::path&, const std::vector<fs::path>&, const fs::path&) {
+    return platform::StartError{2, "No such file or directory"};
+  };
+  auto not_started = apply_update(App{events, nullptr, exits}, state, {}, failing);
+  ASSERT_FALSE(not_started);
+  EXPECT_EQ(not_started.error().text(),
+            "Relaunching " + running.string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(read_text(install / "velmo.exe"), "new core");
+  EXPECT_TRUE(exits->codes().empty());
+  asked = server.request_count();
+  ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
+  EXPECT_EQ(server.request_count(), asked + 1);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ extern char** environ;
 namespace velmo::platform {
 namespace {
 
-StartError from_errno(int code) { return StartError{code, os_error_text(code)}; }
+StartError from_errno(int code) { return StartError{code, system_error_text(code)}; }
 
 // Between fork and exec only async-signal-safe calls: everything else was made before.
 [[noreturn]] void exec_grandchild(const char* exe, char* const* argv, const char* dir, int report) {

@@ -18,7 +18,7 @@ StartError start_detached(const std::filesystem::path& exe,
     line += win::quote_argument(a.native());
   }
   int code = win::start_detached(exe.native(), line, working_dir.c_str());
-  if (code != 0) return StartError{code, os_error_text(code)};
+  if (code != 0) return StartError{code, system_error_text(code)};
   return {};
 }
 
