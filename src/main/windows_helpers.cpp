@@ -147,6 +147,13 @@ std::vector<std::string> set_link_names(const std::vector<NamedLink>& table) {
   return names;
 }
 
+std::optional<std::string> link_address(std::string_view name, const std::vector<NamedLink>& table) {
+  for (const auto& link : table) {
+    if (link.name == name && is_set(link.url)) return link.url;
+  }
+  return std::nullopt;
+}
+
 Status open_link(const std::string& name, const std::vector<NamedLink>& table) {
   for (const auto& link : table) {
     if (link.name != name) continue;

@@ -41,6 +41,8 @@ std::vector<NamedLink> link_table(const LinkSettings& settings);
 const std::vector<NamedLink>& links();
 // The names whose address is set, in the table's order: the page shows a button for these only.
 std::vector<std::string> set_link_names(const std::vector<NamedLink>& table = links());
+// The address a link opens, none when this build has none for it.
+std::optional<std::string> link_address(std::string_view name, const std::vector<NamedLink>& table = links());
 
 // Command bodies. A link whose address is not set fails with a sentence and opens nothing.
 Status open_link(const std::string& name, const std::vector<NamedLink>& table = links());

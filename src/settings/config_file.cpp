@@ -218,6 +218,9 @@ nlohmann::ordered_json bootstrap_info(const Launcher& state, const Machine& m,
   j["selfInstall"] = self_install ? self_install(config.installDir) : nlohmann::ordered_json(nullptr);
   // The page shows a button only for a link this build can open.
   j["links"] = set_link_names();
+  // The report image names the tool's page that its link opens.
+  auto tool_page = link_address("nevrel");
+  j["toolPage"] = tool_page ? nlohmann::ordered_json(*tool_page) : nlohmann::ordered_json(nullptr);
   return j;
 }
 

@@ -112,6 +112,10 @@ TEST(OpenLink, ALinkWithoutAnAddressIsNotOfferedAndOpensNothing) {
                                .community = "https://chat.test/velmo"});
   EXPECT_EQ(set_link_names(set).size(), 6u);
   EXPECT_EQ(set[1].url, "https://github.com/velmo-test/velmo/releases");
+  // The address shown for a link is the one it opens, and none while it is not set.
+  EXPECT_EQ(link_address("nevrel", set), "https://tool.test/nevrel");
+  EXPECT_EQ(link_address("nevrel", unset), std::nullopt);
+  EXPECT_EQ(link_address("Nevrel", set), std::nullopt);
 }
 
 TEST(WindowIsForeground, NoWindowIsAnError) {

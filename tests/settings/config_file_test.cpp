@@ -329,7 +329,7 @@ TEST(ConfigKilledWrite, AKilledWriterLeavesTheOldFileOrTheNewOneNeverAPart) {
   }
 }
 
-TEST(ConfigBridge, BootstrapAnswersItsEightKeysWith114Definitions) {
+TEST(ConfigBridge, BootstrapAnswersItsNineKeysWith114Definitions) {
   test::TempDir dir;
   dir.write("game/game_scarlett_master.exe", "exe");
   Config c;
@@ -345,7 +345,7 @@ TEST(ConfigBridge, BootstrapAnswersItsEightKeysWith114Definitions) {
   Reply r = cmd->handler(Invocation{"bootstrap", args, state, app});
   platform::unset_env("TAVERIN_GAME_DIR");
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(r->size(), 8u);
+  EXPECT_EQ(r->size(), 9u);
   EXPECT_EQ((*r)["appVersion"], "2.1.4");
   EXPECT_EQ((*r)["config"]["paths"]["gameDir"], (dir / "game").string());
   EXPECT_EQ((*r)["configPath"], config_path(dir.path()).string());
@@ -368,6 +368,8 @@ TEST(ConfigBridge, BootstrapAnswersItsEightKeysWith114Definitions) {
   for (const char* fixed : {"nvidia-driver", "xess-license", "dlssnr-source"}) {
     EXPECT_NE(std::find(links.begin(), links.end(), fixed), links.end()) << fixed;
   }
+  const auto tool_page = link_address("nevrel");
+  EXPECT_EQ((*r)["toolPage"], tool_page ? Json(*tool_page) : Json(nullptr));
 }
 
 TEST(ConfigBridge, SaveConfigAndCheckPathThroughTheTable) {
