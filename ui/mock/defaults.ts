@@ -64,7 +64,6 @@ export function defaultAnswers(): Record<string, MockAnswer> {
     hardware_info: { value: HARDWARE },
     prepare_status: { value: { state: 'unknown' } },
     load_settings: { value: {} },
-    benchmark_history: { value: { active: false, runs: [] } },
     finish_self_install: { value: null },
     find_saves: { value: [] },
     current_save: { value: { slots: 0, newest: 0, title: null, auto: false } },

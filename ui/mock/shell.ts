@@ -2,6 +2,7 @@
 // answers commands from a script, records every call, and sends events on request.
 import type { ShellOpenOptions, VelmoShell } from '../src/backend/shell';
 import { defaultAnswers } from './defaults';
+import { createMockBenchmark, type MockBenchmark } from './benchmark';
 import { createMockRuntimes, type MockRuntimes } from './runtimes';
 import { createMockUpdate, type MockUpdate } from './update';
 
@@ -22,6 +23,8 @@ export interface MockScenario {
   runtimes?: MockRuntimes;
   // The release the update commands find and how an install goes, unless `answers` scripts them.
   update?: MockUpdate;
+  // The benchmark history and series the four benchmark commands work on, unless `answers` scripts them.
+  benchmark?: MockBenchmark;
 }
 
 export interface MockCall {
@@ -84,11 +87,13 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   };
 
   const runtimes = createMockRuntimes(scenario.runtimes, (event, payload) => dispatch(event, payload));
+  const benchmark = createMockBenchmark(scenario.benchmark);
   const version = (answers.bootstrap as { value?: { appVersion?: string } }).value?.appVersion ?? '2.1.4';
   const update = createMockUpdate(scenario.update, version, (event, payload) => dispatch(event, payload));
-  const simulations: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {
+  const simulations: Record<string, (args: Record<string, unknown>) => unknown> = {
     ...runtimes.handlers,
     ...update.handlers,
+    ...benchmark.handlers,
   };
 
   const shellCall = <T>(name: string, args: unknown, result: () => T): Promise<T> => {

@@ -1,7 +1,7 @@
 // The back-end object: the one place that talks to the window shell's page interface.
 import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
-  BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
+  BenchmarkHistory, BenchmarkRequest, BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
   Kind, LogLine, ModInstallResult, ModProgress, ModsReport, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage,
   RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
 } from './types';
@@ -34,8 +34,8 @@ export interface Commands {
   windowIsForeground(): Promise<boolean>;
   startProcess(config: Config, kind: Kind, diagnostic: boolean): Promise<null>;
   stopProcess(): Promise<null>;
-  benchmarkHistory(): Promise<unknown>;
-  startBenchmark(config: Config, request: unknown): Promise<null>;
+  benchmarkHistory(): Promise<BenchmarkHistory>;
+  startBenchmark(config: Config, request: BenchmarkRequest): Promise<null>;
   stopBenchmark(): Promise<null>;
   saveBenchmarkReport(png: number[]): Promise<boolean>;
   pcChecks(config: Config, console: string, texture: string): Promise<PcCheck[]>;

@@ -86,6 +86,8 @@ export interface BootstrapInfo {
   selfInstall: SelfInstallStatus;
   /** The names of the links this build can open; a button for any other is not shown. */
   links: string[];
+  /** The benchmark tool's project page that the link "nevrel" opens; null when this build has none. */
+  toolPage?: string | null;
 }
 
 export type Kind = 'play' | 'shaders' | 'profile';
@@ -302,4 +304,59 @@ export interface ModProgress {
   id: string;
   bytes: number;
   total: number | null;
+}
+
+export interface BenchmarkSummary {
+  fps_mean: number;
+  frametime_p95_ms: number;
+  frametime_p99_ms: number;
+}
+
+export interface BenchmarkPass {
+  name: string;
+  summary: BenchmarkSummary | null;
+}
+
+export interface HistoryRun {
+  id: string;
+  batch: string;
+  variant: number;
+  repeat: number;
+  warmup: boolean;
+  warmed: boolean;
+  started: number;
+  duration: number | null;
+  track: string;
+  note: string;
+  status: string;
+  message: string | null;
+  settings: Record<string, string>;
+  velmo: string;
+  nevrel: string;
+  adapter: string | null;
+  trackHash: string | null;
+  summary: BenchmarkSummary | null;
+  passes: BenchmarkPass[];
+}
+
+export interface BenchmarkHistory {
+  active: boolean;
+  runs: HistoryRun[];
+}
+
+export interface BenchmarkVariant {
+  resolution: string;
+  profile: string;
+  upscaler: string;
+  upscalerMode: string;
+  textureDetail: string;
+}
+
+export interface BenchmarkRequest {
+  track: string;
+  repeats: number;
+  warmup: boolean;
+  uncapped: boolean;
+  note: string;
+  variants: BenchmarkVariant[];
 }

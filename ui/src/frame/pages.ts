@@ -1,10 +1,10 @@
 import type { Component } from 'svelte';
-import EmptyPage from './EmptyPage.svelte';
 import ConsolePage from '../console/ConsolePage.svelte';
 import SettingsPage from '../settings/page/SettingsPage.svelte';
 import SetupPage from '../setup/SetupPage.svelte';
 import PlayPage from '../play/PlayPage.svelte';
 import ModsPage from '../mods/ModsPage.svelte';
+import BenchmarkPage from '../benchmark/BenchmarkPage.svelte';
 
 export const PAGES = [
   { id: 'play', label: 'nav.play' },
@@ -21,10 +21,9 @@ export interface PageProps {
   tab?: string;
 }
 
-// Each page brings its own component; until then its panel stays empty.
 export const PAGE_COMPONENTS: Record<PageId, Component<PageProps>> = {
   play: PlayPage,
-  benchmark: EmptyPage,
+  benchmark: BenchmarkPage,
   setup: SetupPage,
   settings: SettingsPage,
   mods: ModsPage,

@@ -41,6 +41,8 @@ export interface CoreStores {
   version: string;
   /** The links this build can open by name (`commands.openLink`). */
   links: ReadonlySet<string>;
+  /** The address the link "nevrel" opens, shown on the report image; null when not set. */
+  toolPage: string | null;
   readonly screen: Screen;
   dispose(): void;
 }
@@ -168,6 +170,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
     mods,
     version: info.appVersion,
     links: new Set(info.links),
+    toolPage: info.toolPage ?? null,
     get screen(): Screen {
       return screenFor({
         run: presentedRun(run.state, prepare.state),

@@ -14,9 +14,10 @@ import saves from './saves';
 import setup from './setup';
 import mods from './mods';
 import update from './update';
+import benchmark from './benchmark';
 
 export const GROUP_FILES: Record<string, TextTables> = {
-  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods, update,
+  frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods, update, benchmark,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
