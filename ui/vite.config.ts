@@ -15,7 +15,8 @@ const STEMS: Record<string, string> = {
 
 export default defineConfig({
   plugins: [svelte(), cspHashes(), mockShellInDev()],
-  server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  // The track table lives in data/, beside the launcher's other built-in documents.
+  server: { port: 1420, strictPort: true, host: '127.0.0.1', fs: { allow: ['..'] } },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -228,3 +228,9 @@ describe('the series on the page', () => {
     expect(c.benchmarkHistory).toHaveBeenCalledTimes(1);
   });
 });
+
+test('the page offers the tracks of the build data whose id is set, the reference first', async () => {
+  const { BENCHMARK_TRACKS } = await import('../../src/benchmark/tracks');
+  expect(BENCHMARK_TRACKS[0]).toBe('nevrel-reference');
+  expect(BENCHMARK_TRACKS).not.toContain('not set');
+});
