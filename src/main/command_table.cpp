@@ -276,7 +276,10 @@ const std::vector<CommandSpec>& command_table() {
            return updater::install_update(c.app, c.state, exe);
          });
        }},
-      {"self_install", Mode::async, pending<Path>({"dir"})},
+      {"self_install", Mode::async,
+       [](const Invocation& c) {
+         return with_args<Path>(c, {"dir"}, [&](const Path& dir) { return selfinstall::self_install(c.app, c.state, dir); });
+       }},
       {"finish_self_install", Mode::async,
        [](const Invocation&) { return to_reply(selfinstall::finish_self_install()); }},
       {"create_shortcuts", Mode::async,

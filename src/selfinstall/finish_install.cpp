@@ -9,7 +9,8 @@
 #include "main/text.hpp"
 #include "platform/environment.hpp"
 #include "platform/file.hpp"
-#include "selfinstall/path_checks.hpp"
+#include "selfinstall/install_location.hpp"
+#include "selfinstall/install_paths.hpp"
 #include "selfinstall/release_files.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
 
@@ -30,7 +31,7 @@ std::error_code remove_of(const RemoveOps& ops, const fs::path& path) {
 
 Status remove_old_folder(const fs::path& old_folder, const fs::path& installed_dir,
                          Clock::duration allowed, const RemoveOps& ops) {
-  if (within_path(installed_dir, old_folder) || within_path(old_folder, installed_dir)) {
+  if (within_normalized_path(installed_dir, old_folder) || within_normalized_path(old_folder, installed_dir)) {
     return fail(fmt::format("The old copy {} and the installed one are the same folder",
                             display_path(old_folder)));
   }
@@ -72,7 +73,7 @@ Status remove_old_exe(const InstalledStandalone& old, const fs::path& installed_
   if (!is_valid_utf8(name) || !equals_ignore_ascii_case(extension_of(name), "exe")) {
     return fail(fmt::format("{} is not an exe", display_path(old.old_exe)));
   }
-  if (same_path(old.old_exe, installed_dir / kLauncherExeName)) return {};
+  if (same_normalized_path(old.old_exe, installed_dir / kLauncherFileName)) return {};
   platform::EntryInfo info;
   if (auto e = platform::entry_info(old.old_exe, info)) return fail(Error::os(e.code, e.message));
   if (info.kind == platform::EntryInfo::Kind::missing) return {};

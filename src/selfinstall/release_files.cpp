@@ -10,7 +10,8 @@
 #include "main/text.hpp"
 #include "platform/file.hpp"
 #include "platform/sha256.hpp"
-#include "selfinstall/path_checks.hpp"
+#include "selfinstall/install_paths.hpp"
+#include "updater/apply_update.hpp"
 
 namespace velmo::selfinstall {
 namespace fs = std::filesystem;
@@ -26,17 +27,9 @@ bool is_release_folder(std::string_view name) {
   return std::find(kReleaseFolders.begin(), kReleaseFolders.end(), name) != kReleaseFolders.end();
 }
 
+// Exactly the files a release may install.
 bool is_release_file(const fs::path& relative) {
-  static constexpr std::array<std::string_view, 10> top_level = {
-      "LICENSE",          "README.md",          "CHANGELOG.md",        "velmo.exe",
-      "taverin.exe",      "velmo-launcher.exe", "msvcp140.dll",        "vcruntime140.dll",
-      "vcruntime140_1.dll", "pipeline-recipes.bin"};
-  auto first = relative.begin();
-  if (first == relative.end()) return false;
-  if (std::next(first) == relative.end()) {
-    return std::find(top_level.begin(), top_level.end(), path_text(*first)) != top_level.end();
-  }
-  return is_release_folder(path_text(*first));
+  return updater::release_entry_path(relative.generic_string()).has_value();
 }
 
 bool has_unicode_name(const fs::path& entry) { return is_valid_utf8(path_text(entry.filename())); }
@@ -107,7 +100,7 @@ Status ensure_release_file_dir(InstallJournal& journal, const fs::path& install_
   if (dir.empty()) return fail("A release file has no folder");
   std::vector<fs::path> created;
   std::error_code ec;
-  for (fs::path d = dir; !d.empty() && !fs::exists(d, ec) && within_path(d, install_dir);
+  for (fs::path d = dir; !d.empty() && !fs::exists(d, ec) && within_normalized_path(d, install_dir);
        d = d.parent_path()) {
     created.push_back(d);
     if (d == d.parent_path()) break;

@@ -12,11 +12,6 @@
 
 namespace velmo::selfinstall {
 
-inline constexpr std::string_view kLauncherExeName = "velmo-launcher.exe";
-// The core's name in a release folder: its former name first, then the one an update gave it.
-inline constexpr std::string_view kCoreExeName = "taverin.exe";
-inline constexpr std::string_view kRenamedCoreExeName = "velmo.exe";
-
 // The byte count and the lower-case hex SHA-256 of a file.
 Result<std::pair<std::uint64_t, std::string>> file_size_and_sha256(const std::filesystem::path& path);
 

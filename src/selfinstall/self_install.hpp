@@ -11,7 +11,11 @@
 
 #include "main/error.hpp"
 #include "main/events.hpp"
+#include "main/launcher_state.hpp"
 #include "main/release_hosts.hpp"
+#include "platform/detached_start.hpp"
+#include "selfinstall/install_location.hpp"
+#include "selfinstall/relaunch.hpp"
 #include "settings/config.hpp"
 #include "updater/install_progress.hpp"
 #include "updater/release_check.hpp"
@@ -45,5 +49,35 @@ updater::ProgressSink selfinstall_progress_sink(std::filesystem::path data_folde
 // (copy mode) the shader-replacement folder moved along with the release folder.
 void record_install(Config& config, const std::filesystem::path& install_dir, bool copy_mode,
                     const std::filesystem::path& current_dir);
+
+// Downloads and proves the release, then writes its files (the launcher last) into the install
+// folder, each read back; a failure removes what this install created.
+Status install_from_release(const updater::ReleaseTransport& transport, const updater::UpdateInfo& release,
+                            const std::filesystem::path& install_dir, const updater::ProgressSink& sink,
+                            const ReleaseHosts& hosts = kReleaseHosts);
+// The same, first telling the window when another version than the wanted one is installed.
+Status install_release_noting_fallback(const App& app, const updater::ReleaseTransport& transport,
+                                       const std::filesystem::path& install_dir, const updater::ProgressSink& sink,
+                                       const std::pair<updater::UpdateInfo, std::string>& found,
+                                       const ReleaseHosts& hosts = kReleaseHosts);
+
+// What the self-install asks of the system; tests bring their own.
+struct SelfInstallWorld {
+  LocationSources sources = LocationSources::real();
+  std::vector<std::filesystem::path> system_folders = system_install_folders();
+  std::string version = VELMO_VERSION;
+  ReleaseHosts hosts = kReleaseHosts;
+  // Empty: platform::start_detached.
+  std::function<platform::StartError(const std::filesystem::path& exe, const std::vector<std::filesystem::path>& args,
+                                     const std::filesystem::path& working_dir)>
+      start;
+  InstallFileOps file_ops;
+};
+
+// The whole installation under the operation lock: the folder resolved and proven writable, the
+// files copied or downloaded, the configuration updated, the installed copy started and this
+// launcher asked to end.
+Status perform_self_install(const App& app, Launcher& state, const std::filesystem::path& chosen,
+                            const SelfInstallWorld& world = {});
 
 }  // namespace velmo::selfinstall

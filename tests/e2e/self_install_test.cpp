@@ -1,0 +1,147 @@
+// The self-install in the real window: the built launcher, copied as velmo-launcher.exe into a
+// release folder beside a fake core, offers to copy itself, installs into ~/Velmo of the test's
+// home and ends; the installed copy, started with the arguments naming the old folder, removes
+// the old folder's release files.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/fake_programs.hpp"
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The processes whose executable is `exe`.
+std::vector<int> processes_of(const fs::path& exe) {
+  std::vector<int> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    int pid = std::atoi(entry.path().filename().c_str());
+    if (pid <= 0) continue;
+    auto target = fs::read_symlink(entry.path() / "exe", ec);
+    if (!ec && target == exe) out.push_back(pid);
+  }
+  return out;
+}
+
+std::vector<std::string> arguments_of(int pid) {
+  std::ifstream in(fmt::format("/proc/{}/cmdline", pid), std::ios::binary);
+  std::vector<std::string> args;
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+  return args;
+}
+
+Json invoke(WebDriver& driver, const std::string& name, const Json& args) {
+  return driver.execute_async(
+      "const done = arguments[arguments.length - 1];"
+      "window.velmoShell.invoke(arguments[0], arguments[1]).then("
+      "  (value) => done({ ok: true, value: value === undefined ? null : value }),"
+      "  (error) => done({ ok: false, error }));",
+      Json::array({name, args}));
+}
+
+class SelfInstallWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+    fs::create_directories(home_.path() / "config");
+    fs::create_directories(release_);
+    fs::copy_file(launcher_binary(), old_exe_);
+    test::install_fake("fake_core", release_, "taverin.exe");
+    home_.write("Downloads/Velmo 2.1.4/licenses/MIT.txt", "licence");
+    home_.write("Downloads/Velmo 2.1.4/notes.txt", "the player's own");
+  }
+  void TearDown() override {
+    for (int pid : processes_of(installed_exe_)) ::kill(pid, SIGKILL);
+  }
+
+  std::unique_ptr<WebDriver> start(const fs::path& exe, const std::vector<std::string>& args) {
+    auto driver = WebDriver::start({{"XDG_CONFIG_HOME", (home_.path() / "config").string()},
+                                    {"HOME", home_.path().string()}});
+    std::vector<std::string> all = {"--automation"};
+    all.insert(all.end(), args.begin(), args.end());
+    driver->new_session(exe, all);
+    auto page = Launcher::poll([&]() -> std::optional<Json> {
+      Json ready = driver->execute("return window.velmoShell ? true : null;");
+      return ready.is_null() ? std::nullopt : std::optional<Json>(ready);
+    });
+    EXPECT_TRUE(page.has_value()) << "the page never had the bridge";
+    return driver;
+  }
+
+  test::TempDir home_;
+  fs::path release_ = home_.path() / "Downloads" / "Velmo 2.1.4";
+  fs::path old_exe_ = release_ / "velmo-launcher.exe";
+  fs::path installed_exe_ = home_.path() / "Velmo" / "velmo-launcher.exe";
+};
+
+TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFolder) {
+  auto old = start(old_exe_, {});
+  Json boot = invoke(*old, "bootstrap", Json::object());
+  ASSERT_TRUE(boot["ok"].get<bool>()) << boot.dump();
+  EXPECT_EQ(boot["value"]["selfInstall"]["state"], "offer");
+  EXPECT_EQ(boot["value"]["selfInstall"]["mode"], "copy");
+  EXPECT_EQ(boot["value"]["selfInstall"]["defaultDir"], (home_.path() / "Velmo").string());
+
+  // Install: the launcher asks to end once the installed copy is started, so the call is not
+  // waited for.
+  const std::vector<int> browser = old->children();
+  ASSERT_FALSE(browser.empty());
+  old->execute("window.velmoShell.invoke('self_install', { dir: arguments[0] }); return null;",
+               Json::array({home_.path().string()}));
+  auto ended = Launcher::poll(
+      [&]() -> std::optional<Json> {
+        for (int pid : browser) {
+          if (parent_pid(pid)) return std::nullopt;
+        }
+        return Json(true);
+      },
+      60s);
+  ASSERT_TRUE(ended.has_value()) << "the old launcher did not end\n" << old->log_tail();
+  old.reset();
+
+  EXPECT_TRUE(fs::exists(installed_exe_));
+  EXPECT_TRUE(fs::exists(home_.path() / "Velmo" / "taverin.exe"));
+  EXPECT_TRUE(fs::exists(home_.path() / "Velmo" / "licenses" / "MIT.txt"));
+  EXPECT_FALSE(fs::exists(home_.path() / "Velmo" / "notes.txt"));
+
+  // The installed copy was started with the arguments that name the old folder.
+  auto copy = Launcher::poll([&]() -> std::optional<Json> {
+    auto pids = processes_of(installed_exe_);
+    return pids.empty() ? std::nullopt : std::optional<Json>(pids.front());
+  });
+  ASSERT_TRUE(copy.has_value()) << "the installed copy was not started";
+  const int pid = copy->get<int>();
+  EXPECT_EQ(arguments_of(pid),
+            (std::vector<std::string>{installed_exe_.string(), "--self-installed-from", release_.string()}));
+
+  // That copy, once its page is up, finishes the install. Driven under automation here, so it
+  // is started once more the same way.
+  ::kill(pid, SIGKILL);
+  auto installed = start(installed_exe_, {"--self-installed-from", release_.string()});
+  Json finished = invoke(*installed, "finish_self_install", Json::object());
+  ASSERT_TRUE(finished["ok"].get<bool>()) << finished.dump();
+  EXPECT_EQ(finished["value"], (Json{{"installedDir", (home_.path() / "Velmo").string()}, {"leftover", nullptr}}));
+  EXPECT_FALSE(fs::exists(old_exe_));
+  EXPECT_FALSE(fs::exists(release_ / "taverin.exe"));
+  EXPECT_FALSE(fs::exists(release_ / "licenses"));
+  EXPECT_TRUE(fs::exists(release_ / "notes.txt"));
+  Json config = Json::parse(std::ifstream(home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json"));
+  EXPECT_EQ(config["installDir"], (home_.path() / "Velmo").string());
+  EXPECT_EQ(config["paths"]["taverinExe"], (home_.path() / "Velmo" / "taverin.exe").string());
+}
+
+}  // namespace
+}  // namespace velmo::e2e
