@@ -43,20 +43,10 @@ std::vector<std::string> arguments_of(int pid) {
   return args;
 }
 
-Json invoke(WebDriver& driver, const std::string& name, const Json& args) {
-  return driver.execute_async(
-      "const done = arguments[arguments.length - 1];"
-      "window.velmoShell.invoke(arguments[0], arguments[1]).then("
-      "  (value) => done({ ok: true, value: value === undefined ? null : value }),"
-      "  (error) => done({ ok: false, error }));",
-      Json::array({name, args}));
-}
-
 class SelfInstallWindow : public testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
-    fs::create_directories(home_.path() / "config");
     fs::create_directories(release_);
     fs::copy_file(launcher_binary(), old_exe_);
     test::install_fake("fake_core", release_, "taverin.exe");
@@ -67,20 +57,6 @@ class SelfInstallWindow : public testing::Test {
     for (int pid : processes_of(installed_exe_)) ::kill(pid, SIGKILL);
   }
 
-  std::unique_ptr<WebDriver> start(const fs::path& exe, const std::vector<std::string>& args) {
-    auto driver = WebDriver::start({{"XDG_CONFIG_HOME", (home_.path() / "config").string()},
-                                    {"HOME", home_.path().string()}});
-    std::vector<std::string> all = {"--automation"};
-    all.insert(all.end(), args.begin(), args.end());
-    driver->new_session(exe, all);
-    auto page = Launcher::poll([&]() -> std::optional<Json> {
-      Json ready = driver->execute("return window.velmoShell ? true : null;");
-      return ready.is_null() ? std::nullopt : std::optional<Json>(ready);
-    });
-    EXPECT_TRUE(page.has_value()) << "the page never had the bridge";
-    return driver;
-  }
-
   test::TempDir home_;
   fs::path release_ = home_.path() / "Downloads" / "Velmo 2.1.4";
   fs::path old_exe_ = release_ / "velmo-launcher.exe";
@@ -88,8 +64,8 @@ class SelfInstallWindow : public testing::Test {
 };
 
 TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFolder) {
-  auto old = start(old_exe_, {});
-  Json boot = invoke(*old, "bootstrap", Json::object());
+  std::optional<Launcher> old(Launcher::start_in(home_.path(), old_exe_, {}));
+  Json boot = old->invoke("bootstrap");
   ASSERT_TRUE(boot["ok"].get<bool>()) << boot.dump();
   EXPECT_EQ(boot["value"]["selfInstall"]["state"], "offer");
   EXPECT_EQ(boot["value"]["selfInstall"]["mode"], "copy");
@@ -97,9 +73,9 @@ TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFo
 
   // Install: the launcher asks to end once the installed copy is started, so the call is not
   // waited for.
-  const std::vector<int> browser = old->children();
+  const std::vector<int> browser = old->driver().children();
   ASSERT_FALSE(browser.empty());
-  old->execute("window.velmoShell.invoke('self_install', { dir: arguments[0] }); return null;",
+  old->driver().execute("window.velmoShell.invoke('self_install', { dir: arguments[0] }); return null;",
                Json::array({home_.path().string()}));
   auto ended = Launcher::poll(
       [&]() -> std::optional<Json> {
@@ -109,7 +85,7 @@ TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFo
         return Json(true);
       },
       60s);
-  ASSERT_TRUE(ended.has_value()) << "the old launcher did not end\n" << old->log_tail();
+  ASSERT_TRUE(ended.has_value()) << "the old launcher did not end\n" << old->driver().log_tail();
   old.reset();
 
   EXPECT_TRUE(fs::exists(installed_exe_));
@@ -130,8 +106,8 @@ TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFo
   // That copy, once its page is up, finishes the install. Driven under automation here, so it
   // is started once more the same way.
   ::kill(pid, SIGKILL);
-  auto installed = start(installed_exe_, {"--self-installed-from", release_.string()});
-  Json finished = invoke(*installed, "finish_self_install", Json::object());
+  auto installed = Launcher::start_in(home_.path(), installed_exe_, {"--self-installed-from", release_.string()});
+  Json finished = installed.invoke("finish_self_install");
   ASSERT_TRUE(finished["ok"].get<bool>()) << finished.dump();
   EXPECT_EQ(finished["value"], (Json{{"installedDir", (home_.path() / "Velmo").string()}, {"leftover", nullptr}}));
   EXPECT_FALSE(fs::exists(old_exe_));

@@ -299,7 +299,10 @@ Launcher Launcher::start() {
   return l;
 }
 
-Launcher Launcher::start_in(const std::filesystem::path& home) {
+Launcher Launcher::start_in(const std::filesystem::path& home) { return start_in(home, launcher_binary(), {}); }
+
+Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesystem::path& binary,
+                            const std::vector<std::string>& args) {
   Launcher l;
   l.home_ = home;
   std::filesystem::create_directories(l.home_ / "config");
@@ -312,7 +315,9 @@ Launcher Launcher::start_in(const std::filesystem::path& home) {
                                 {"https_proxy", proxy},
                                 {"NO_PROXY", std::nullopt},
                                 {"no_proxy", std::nullopt}});
-  l.driver_->new_session(launcher_binary(), {"--automation"});
+  std::vector<std::string> all = {"--automation"};
+  all.insert(all.end(), args.begin(), args.end());
+  l.driver_->new_session(binary, all);
   l.wait_for_page();
   return l;
 }

@@ -99,6 +99,9 @@ class Launcher {
   // The same in a home folder of the caller's, which is kept: a later start sees what this one
   // left there.
   static Launcher start_in(const std::filesystem::path& home);
+  // The same for a copy of the launcher elsewhere, with arguments after `--automation`.
+  static Launcher start_in(const std::filesystem::path& home, const std::filesystem::path& binary,
+                           const std::vector<std::string>& args);
   // The same with the game folder, the core (the fake core) and the data folder in place in
   // `home` (game/, core/, data/), so that it starts past the first-run form; `extra` is merged
   // over the configuration it writes.
