@@ -76,15 +76,6 @@ std::string sha256_of(std::string_view bytes) {
   return hex;
 }
 
-// The stored `installDir`; without a file it is the defaults' empty one, so their search for
-// the game folder is not run for it.
-std::string stored_install_dir(const fs::path& data_folder) {
-  std::error_code ec;
-  if (!fs::exists(config_path(data_folder), ec)) return "";
-  auto config = load_config(data_folder);
-  return config ? config->installDir : "";
-}
-
 // Download mode: the release written into the install folder, with the running executable moved
 // aside first when the release's launcher is to take its very place.
 Result<RelaunchInfo> download_install(const App& app, const fs::path& running, const fs::path& install_dir,

@@ -6,18 +6,13 @@
 
 namespace velmo::selfinstall {
 namespace fs = std::filesystem;
-namespace {
 
-// Only `installDir` is wanted: without a file it is the default, empty, and the defaults' search
-// for the game folder is not run for it.
 std::string stored_install_dir(const fs::path& data_folder) {
   std::error_code ec;
   if (!fs::exists(config_path(data_folder), ec)) return "";
   auto config = load_config(data_folder);
   return config ? config->installDir : "";
 }
-
-}  // namespace
 
 Result<Json> self_install_target(const Launcher& state, const fs::path& dir) {
   return install_target(path_text(dir), stored_install_dir(state.data_folder), LocationSources::real(),

@@ -18,6 +18,10 @@ namespace velmo::selfinstall {
 
 using Json = nlohmann::ordered_json;
 
+// The stored configuration's `installDir`. Only it is wanted: without a file it is the default,
+// empty, and the defaults' search for the game folder is not run for it.
+std::string stored_install_dir(const std::filesystem::path& data_folder);
+
 // The install folder for a folder the player picked and the free space there, from the stored
 // configuration's `installDir`; it writes nothing and makes no folder.
 Result<Json> self_install_target(const Launcher& state, const std::filesystem::path& dir);
