@@ -27,18 +27,8 @@ std::filesystem::path artefacts() {
   return dir;
 }
 
-// What the display shows, as a player sees it: the driver's own screenshot leaves out the layers
-// that took part in a page's view transition, so the X server's picture is kept instead, once the
-// window has had time to draw what the page now holds.
 void keep_screen(WebDriver& driver, const std::string& name) {
-  driver.execute_async(
-      "setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(arguments[0])), 1000);");
-  platform::ChildSpec spec;
-  spec.program = "import";
-  spec.args = {"-window", "root", (artefacts() / name).string()};
-  spec.capture_output = false;
-  auto ended = platform::run_to_end(spec);
-  EXPECT_TRUE(ended && ended->code == 0) << "no screenshot " << name;
+  EXPECT_TRUE(keep_display_picture(driver, artefacts() / name)) << "no screenshot " << name;
 }
 
 class Frame : public testing::Test {
@@ -241,9 +231,11 @@ TEST_P(FrameInLanguage, TabLabelsFitTheirTabsAtTheSmallestAndTheUsualSize) {
   Json config = launcher_->invoke("bootstrap").at("value").at("config");
   config["language"] = lang;
   ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
-  driver().execute("location.reload();");
+  driver().execute("window.__before = true; location.reload();");
   auto ready = Launcher::poll([&]() -> std::optional<Json> {
-    Json l = driver().execute("return document.querySelector('.win') ? document.documentElement.lang : null;");
+    // the reloaded page plays its intro again, and takes no page switch until it is over
+    Json l = driver().execute(
+        "return !window.__before && document.querySelector('.win:not(.introing)') ? document.documentElement.lang : null;");
     if (l == lang) return l;
     return std::nullopt;
   });

@@ -50,13 +50,14 @@ class FrontEnd : public testing::Test {
 
   WebDriver& driver() { return launcher_->driver(); }
 
-  // The frame, or the start error view's text when start-up failed.
+  // The frame once its intro is over, or the start error view's text when start-up failed.
   void wait_for_frame() {
     auto shown = Launcher::poll([&]() -> std::optional<Json> {
       Json state = driver().execute(
           "const fail = document.querySelector('.boot .fail');"
           "if (fail) return { failed: fail.textContent };"
-          "return document.querySelector('.win[data-testid=\"app-frame\"]') ? { frame: true } : null;");
+          "const win = document.querySelector('.win[data-testid=\"app-frame\"]');"
+          "return win && !win.classList.contains('introing') ? { frame: true } : null;");
       if (state.is_null()) return std::nullopt;
       return state;
     });

@@ -82,8 +82,7 @@ class UpdateControl : public testing::Test {
   void keep_screenshot(const std::string& name) {
     auto dir = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "update";
     fs::create_directories(dir);
-    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
-    std::ofstream(dir / name, std::ios::binary) << driver().screenshot_png();
+    EXPECT_TRUE(keep_display_picture(driver(), dir / name)) << "no picture " << name;
   }
 
   test::TempDir home_;

@@ -20,7 +20,8 @@ export function bootstrapInfo(overrides: Partial<BootstrapInfo> = {}, language =
       launch: { ...DEFAULT_LAUNCH },
       theme: { preset: 'velmo', colors: {} },
       language,
-      shortcutsAsked: false,
+      // a returning player: the one-time shortcuts question was answered before
+      shortcutsAsked: true,
       installDir: '',
       savesOffered: false,
     },

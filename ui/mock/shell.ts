@@ -4,6 +4,7 @@ import type { ShellOpenOptions, VelmoShell } from '../src/backend/shell';
 import { defaultAnswers } from './defaults';
 import { createMockBenchmark, type MockBenchmark } from './benchmark';
 import { createMockRuntimes, type MockRuntimes } from './runtimes';
+import { createMockSelfInstall, type MockSelfInstall } from './selfInstall';
 import { createMockUpdate, type MockUpdate } from './update';
 
 export type MockAnswer = { value: unknown; delayMs?: number } | { error: string; delayMs?: number };
@@ -25,6 +26,8 @@ export interface MockScenario {
   update?: MockUpdate;
   // The benchmark history and series the four benchmark commands work on, unless `answers` scripts them.
   benchmark?: MockBenchmark;
+  // How choosing a folder and installing into it go, unless `answers` scripts those commands.
+  selfInstall?: MockSelfInstall;
 }
 
 export interface MockCall {
@@ -90,10 +93,12 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   const benchmark = createMockBenchmark(scenario.benchmark);
   const version = (answers.bootstrap as { value?: { appVersion?: string } }).value?.appVersion ?? '2.1.4';
   const update = createMockUpdate(scenario.update, version, (event, payload) => dispatch(event, payload));
+  const selfInstall = createMockSelfInstall(scenario.selfInstall, version, (event, payload) => dispatch(event, payload));
   const simulations: Record<string, (args: Record<string, unknown>) => unknown> = {
     ...runtimes.handlers,
     ...update.handlers,
     ...benchmark.handlers,
+    ...selfInstall.handlers,
   };
 
   const shellCall = <T>(name: string, args: unknown, result: () => T): Promise<T> => {

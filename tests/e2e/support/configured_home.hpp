@@ -22,7 +22,8 @@ inline std::filesystem::path lay_out_configured_home(const test::TempDir& home,
                             {{"gameDir", (home.path() / "game").string()},
                              {"taverinExe", core.string()},
                              {"dataDir", (home.path() / "data").string()},
-                             {"cacheDir", (home.path() / "cache").string()}}}};
+                             {"cacheDir", (home.path() / "cache").string()}}},
+                            {"shortcutsAsked", true}};
   config.update(extra);
   const auto folder = home.path() / "config" / "app.velmo.launcher";
   std::filesystem::create_directories(folder);

@@ -275,6 +275,19 @@ std::string WebDriver::screenshot_png() {
   return base64_decode(session_call("GET", "/screenshot", {}).get<std::string>());
 }
 
+bool keep_display_picture(WebDriver& driver, const std::filesystem::path& file,
+                          std::chrono::milliseconds settle) {
+  driver.execute_async(
+      "setTimeout(() => requestAnimationFrame(() => requestAnimationFrame(arguments[1])), arguments[0]);",
+      Json::array({settle.count()}));
+  platform::ChildSpec spec;
+  spec.program = "import";
+  spec.args = {"-window", "root", file.string()};
+  spec.capture_output = false;
+  auto ended = platform::run_to_end(spec);
+  return ended && ended->code == 0;
+}
+
 std::optional<int> parent_pid(int pid) {
   std::ifstream in(fmt::format("/proc/{}/stat", pid));
   std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -332,7 +345,9 @@ Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& e
                   {{"gameDir", (home / "game").string()},
                    {"taverinExe", core.string()},
                    {"dataDir", (home / "data").string()},
-                   {"cacheDir", (home / "cache").string()}}}};
+                   {"cacheDir", (home / "cache").string()}}},
+                  // a returning player, past the one-time shortcuts question
+                  {"shortcutsAsked", true}};
   config.update(extra);
   auto file = home / "config" / "app.velmo.launcher" / "launcher-config.json";
   fs::create_directories(file.parent_path());

@@ -85,6 +85,12 @@ class WebDriver {
   std::string session_;
 };
 
+// What the display shows, as a player sees it, written as a picture to `file` once the window
+// has had `settle` to draw what the page now holds: the driver's own screenshot leaves out the
+// layers the page composited apart (a view transition's, a veil's). False when none was taken.
+bool keep_display_picture(WebDriver& driver, const std::filesystem::path& file,
+                          std::chrono::milliseconds settle = std::chrono::milliseconds(1000));
+
 // The parent of a running process, from /proc; nothing once it has gone.
 std::optional<int> parent_pid(int pid);
 

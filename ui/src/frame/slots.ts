@@ -3,6 +3,9 @@
 import type { Component } from 'svelte';
 import type { Stores } from '../stores/container.svelte';
 import { offerSaves } from '../setup/offerSaves';
+import IntroOverlay from '../prompts/IntroOverlay.svelte';
+import SelfInstallPrompt from '../prompts/SelfInstallPrompt.svelte';
+import ShortcutsPrompt from '../prompts/ShortcutsPrompt.svelte';
 import UpdatePill from '../update/UpdatePill.svelte';
 
 export interface IntroProps {
@@ -22,10 +25,10 @@ export const frameSlots: {
   shortcutsPrompt: Component | null;
   offerSaves: ((inputs: SavesOfferInputs) => void) | null;
 } = {
-  intro: null,
+  intro: IntroOverlay,
   updatePill: UpdatePill,
-  selfInstallPrompt: null,
-  shortcutsPrompt: null,
+  selfInstallPrompt: SelfInstallPrompt,
+  shortcutsPrompt: ShortcutsPrompt,
   offerSaves: ({ stores, open }) =>
     void offerSaves({ commands: stores.commands, saves: stores.saves, settings: stores.settings, notices: stores.notices, open }),
 };

@@ -19,6 +19,7 @@ import { SessionClock } from './session.svelte';
 import { SavesStore } from '../setup/saves.svelte';
 import { UiScaleStore } from './uiscale.svelte';
 import { UpdateStore } from '../update/update.svelte';
+import { SelfInstallStore } from '../prompts/selfInstall.svelte';
 import { FlagStore, ValueStore } from './value.svelte';
 
 export interface CoreStores {
@@ -150,6 +151,17 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       processActive: () => (stores ? processActive(stores) : false),
       runtimeBusy: () => stores?.runtimes?.busy ?? false,
       notify: notices.push,
+    }),
+    selfInstall: new SelfInstallStore({
+      commands,
+      dialogs,
+      events,
+      notify: notices.push,
+      resume: () => {
+        quietly(stores?.update?.check());
+        quietly(stores?.runtimes?.refresh().then(() => stores?.runtimes?.autoInstall(hardware.current)));
+      },
+      status: info.selfInstall,
     }),
     notices,
     motion,

@@ -29,6 +29,8 @@ export interface OpenOptions {
   reducedMotion?: 'reduce' | 'no-preference';
   clock?: boolean;
   path?: string;
+  // Let the intro play out; by default a press ends it as soon as the frame shows.
+  intro?: boolean;
 }
 
 export interface Opened {
@@ -68,6 +70,16 @@ export async function open(options: OpenOptions = {}): Promise<Opened> {
       (window as unknown as { __velmoMockScenario: unknown }).__velmoMockScenario = scenario;
     }, options.scenario ?? {});
     await page.addInitScript({ content: readFileSync(inject('mockFile'), 'utf8') });
+  }
+  if (!options.intro) {
+    await page.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        const win = document.querySelector('.win.introing');
+        if (!win) return;
+        observer.disconnect();
+        win.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+    });
   }
   if (options.clock) await page.clock.install();
   await page.goto(inject('baseUrl') + (options.path ?? '/'));

@@ -215,6 +215,8 @@ describe('notices', () => {
   test('an info notice is held while focus is inside it and times out once focus has left', async () => {
     const { page, context } = await open({ clock: true, scenario: { answers: setUpAnswers() } });
     await page.locator('.win').waitFor();
+    // The installed clock runs on by itself: stopped, only the test's own steps move it.
+    await page.clock.pauseAt(Date.now() + 1_000);
     await emit(page, 'process-status', { ...profile, active: true, message: 'Starting NVIDIA Shader Profile' });
     await emit(page, 'process-status', { ...profile, active: false, message: 'On.' });
     const card = page.locator('.notice.info[role="status"]');

@@ -25,7 +25,7 @@ function answers(shortcutsAsked: boolean, current: CurrentSave = { slots: 2, new
 }
 
 test('the saves panel lists what was found, imports the ticked one and searches a picked folder', async () => {
-  const { page, context, errors } = await open({ scenario: { answers: answers(false), dialog: '/mnt/old' } });
+  const { page, context, errors } = await open({ scenario: { answers: answers(true), dialog: '/mnt/old' } });
   await page.locator('.win[data-page="play"]').waitFor();
   await page.click('#tab-setup');
   const panel = page.locator('[data-testid="saves-panel"]');

@@ -15,9 +15,11 @@ import setup from './setup';
 import mods from './mods';
 import update from './update';
 import benchmark from './benchmark';
+import prompts from './prompts';
 
 export const GROUP_FILES: Record<string, TextTables> = {
   frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods, update, benchmark,
+  prompts,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {

@@ -1,0 +1,84 @@
+// The one-time shortcuts question in the real window with the real back end: it shows over the
+// page until answered, and the answer is kept in the configuration file, so it is never asked again.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.hpp"
+#include "support/webdriver.hpp"
+
+namespace velmo::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Asked {
+  const char* language;
+  const char* title;
+  const char* no;
+};
+
+void PrintTo(const Asked& asked, std::ostream* out) { *out << asked.language; }
+
+class ShortcutsQuestion : public testing::TestWithParam<Asked> {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+  }
+};
+
+TEST_P(ShortcutsQuestion, IsAskedOnceAndNoIsKeptInTheConfiguration) {
+  const Asked& asked = GetParam();
+  test::TempDir home;
+  auto launcher = Launcher::start_set_up(home.path(), {{"language", asked.language}, {"shortcutsAsked", false}});
+  ASSERT_TRUE(launcher.wait_for_frame());
+  auto& driver = launcher.driver();
+  auto shown = Launcher::poll([&]() -> std::optional<Json> {
+    Json p = driver.execute(
+        "const card = document.querySelector('[data-testid=shortcuts-prompt] [role=dialog]');"
+        "if (!card) return null;"
+        "const box = card.getBoundingClientRect();"
+        "const out = [...card.querySelectorAll('button, h2, p')].filter((e) => {"
+        "  const r = e.getBoundingClientRect();"
+        "  return r.left < box.left - 0.5 || r.right > box.right + 0.5 || e.scrollWidth > e.clientWidth + 1;"
+        "}).map((e) => e.textContent);"
+        "return { title: document.getElementById(card.getAttribute('aria-labelledby')).textContent,"
+        "  focused: document.activeElement && card.contains(document.activeElement), overflow: out };");
+    if (p.is_null()) return std::nullopt;
+    return p;
+  });
+  ASSERT_TRUE(shown.has_value()) << "the shortcuts question never showed";
+  EXPECT_EQ(shown->at("title"), asked.title);
+  EXPECT_EQ(shown->at("focused"), true);
+  EXPECT_EQ(shown->at("overflow"), Json::array());
+  auto dir = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "prompts";
+  fs::create_directories(dir);
+  EXPECT_TRUE(keep_display_picture(driver, dir / fmt::format("shortcuts-{}.png", asked.language)));
+
+  driver.execute(
+      "[...document.querySelectorAll('[data-testid=shortcuts-prompt] button')]"
+      "  .find((b) => b.textContent.trim() === arguments[0]).click();",
+      Json::array({asked.no}));
+  const auto file = launcher.data_folder() / "launcher-config.json";
+  auto kept = Launcher::poll([&]() -> std::optional<Json> {
+    std::ifstream in(file);
+    Json config = Json::parse(in, nullptr, false);
+    if (config.is_discarded() || config.value("shortcutsAsked", false) != true) return std::nullopt;
+    return config;
+  });
+  ASSERT_TRUE(kept.has_value()) << "the answer never reached " << file;
+  EXPECT_EQ(driver.execute("return document.querySelectorAll('[data-testid=shortcuts-prompt]').length;"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ShortcutsQuestion,
+                         testing::Values(Asked{"en", "Shortcuts", "No"}, Asked{"ru", "Ярлыки", "Нет"}),
+                         [](const testing::TestParamInfo<Asked>& info) { return std::string(info.param.language); });
+
+}  // namespace
+}  // namespace velmo::e2e
