@@ -36,7 +36,10 @@ class ShortcutsQuestion : public testing::TestWithParam<Asked> {
 TEST_P(ShortcutsQuestion, IsAskedOnceAndNoIsKeptInTheConfiguration) {
   const Asked& asked = GetParam();
   test::TempDir home;
-  auto launcher = Launcher::start_set_up(home.path(), {{"language", asked.language}, {"shortcutsAsked", false}});
+  // Beside its core under its own name the launcher offers no installation of itself, so the
+  // shortcuts question is the prompt that shows.
+  auto launcher = Launcher::start_set_up(home.path(), {{"language", asked.language}, {"shortcutsAsked", false}},
+                                         /*beside_core=*/true);
   ASSERT_TRUE(launcher.wait_for_frame());
   auto& driver = launcher.driver();
   auto shown = Launcher::poll([&]() -> std::optional<Json> {

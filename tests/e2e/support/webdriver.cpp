@@ -335,7 +335,7 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
   return l;
 }
 
-Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& extra) {
+Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& extra, bool beside_core) {
   namespace fs = std::filesystem;
   auto core = test::install_fake("fake_core", home / "core", "taverin.exe");
   fs::create_directories(home / "game");
@@ -353,8 +353,13 @@ Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& e
   fs::create_directories(file.parent_path());
   std::ofstream(file) << config.dump(2) << '\n';
   // The fake game folder holds only its executable.
+  fs::path binary = launcher_binary();
+  if (beside_core) {
+    binary = core.parent_path() / launcher_binary().filename();
+    fs::copy_file(launcher_binary(), binary, fs::copy_options::overwrite_existing);
+  }
   ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
-  Launcher l = start_in(home);
+  Launcher l = start_in(home, binary, {});
   ::unsetenv("TAVERIN_SKIP_FILE_CHECK");
   return l;
 }

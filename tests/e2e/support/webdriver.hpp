@@ -111,7 +111,9 @@ class Launcher {
   // The same with the game folder, the core (the fake core) and the data folder in place in
   // `home` (game/, core/, data/), so that it starts past the first-run form; `extra` is merged
   // over the configuration it writes.
-  static Launcher start_set_up(const std::filesystem::path& home, const Json& extra = Json::object());
+  // With `beside_core` the launcher runs from a copy in the core's folder.
+  static Launcher start_set_up(const std::filesystem::path& home, const Json& extra = Json::object(),
+                               bool beside_core = false);
   Launcher(Launcher&&) noexcept;
   ~Launcher();
 
