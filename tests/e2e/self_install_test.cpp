@@ -1,7 +1,7 @@
 // The self-install in the real window: the built launcher, copied as velmo-launcher.exe into a
 // release folder beside a fake core, offers to copy itself, installs into ~/Velmo of the test's
-// home and ends; the installed copy, started with the arguments naming the old folder, removes
-// the old folder's release files.
+// home from its prompt and ends; the installed copy, started with the arguments naming the old
+// folder, removes the old folder's release files by itself.
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -71,12 +71,31 @@ TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFo
   EXPECT_EQ(boot["value"]["selfInstall"]["mode"], "copy");
   EXPECT_EQ(boot["value"]["selfInstall"]["defaultDir"], (home_.path() / "Velmo").string());
 
-  // Install: the launcher asks to end once the installed copy is started, so the call is not
+  // The page offers the copy, with Later since the launcher can run where it is; Install there.
+  auto prompt = Launcher::poll([&]() -> std::optional<Json> {
+    Json p = old->driver().execute(
+        "const p = document.querySelector('[data-testid=selfinstall-prompt]');"
+        "if (!p) return null;"
+        "const primary = p.querySelector('.buttons .btn.primary');"
+        "if (!primary || primary.disabled) return null;"
+        "return { later: p.querySelectorAll('.buttons .btn.ghost').length,"
+        "         title: p.querySelector('#selfinstall-title')?.textContent ?? '' };");
+    if (p.is_null()) return std::nullopt;
+    return p;
+  });
+  ASSERT_TRUE(prompt.has_value()) << "no self-install prompt\n" << old->driver().log_tail();
+  EXPECT_EQ(prompt->at("later"), 2) << prompt->dump();  // Later and the folder choice
+  const fs::path shots = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "selfinstall";
+  fs::create_directories(shots);
+  EXPECT_TRUE(keep_display_picture(old->driver(), shots / "copy-prompt.png"));
+
+  // Install: the launcher asks to end once the installed copy is started, so the press is not
   // waited for.
   const std::vector<int> browser = old->driver().children();
   ASSERT_FALSE(browser.empty());
-  old->driver().execute("window.velmoShell.invoke('self_install', { dir: arguments[0] }); return null;",
-               Json::array({home_.path().string()}));
+  old->driver().execute(
+      "setTimeout(() => document.querySelector('[data-testid=selfinstall-prompt] .buttons .btn.primary').click(), 50);"
+      "return null;");
   auto ended = Launcher::poll(
       [&]() -> std::optional<Json> {
         for (int pid : browser) {
@@ -103,17 +122,19 @@ TEST_F(SelfInstallWindow, CopiesItselfIntoVelmoAndTheInstalledCopyClearsTheOldFo
   EXPECT_EQ(arguments_of(pid),
             (std::vector<std::string>{installed_exe_.string(), "--self-installed-from", release_.string()}));
 
-  // That copy, once its page is up, finishes the install. Driven under automation here, so it
-  // is started once more the same way.
-  ::kill(pid, SIGKILL);
-  auto installed = Launcher::start_in(home_.path(), installed_exe_, {"--self-installed-from", release_.string()});
-  Json finished = installed.invoke("finish_self_install");
-  ASSERT_TRUE(finished["ok"].get<bool>()) << finished.dump();
-  EXPECT_EQ(finished["value"], (Json{{"installedDir", (home_.path() / "Velmo").string()}, {"leftover", nullptr}}));
-  EXPECT_FALSE(fs::exists(old_exe_));
-  EXPECT_FALSE(fs::exists(release_ / "taverin.exe"));
-  EXPECT_FALSE(fs::exists(release_ / "licenses"));
+  // That copy's frame finishes the install by itself: the old folder's release files go, the
+  // player's own file stays.
+  auto cleared = Launcher::poll(
+      [&]() -> std::optional<Json> {
+        if (fs::exists(old_exe_) || fs::exists(release_ / "taverin.exe") || fs::exists(release_ / "licenses")) {
+          return std::nullopt;
+        }
+        return Json(true);
+      },
+      60s);
+  EXPECT_TRUE(cleared.has_value()) << "the installed copy left the old release files";
   EXPECT_TRUE(fs::exists(release_ / "notes.txt"));
+  ::kill(pid, SIGKILL);
   Json config = Json::parse(std::ifstream(home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json"));
   EXPECT_EQ(config["installDir"], (home_.path() / "Velmo").string());
   EXPECT_EQ(config["paths"]["taverinExe"], (home_.path() / "Velmo" / "taverin.exe").string());
