@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "main/release_hosts.hpp"
 #include "main/text.hpp"
 #include "main/windows_paths.hpp"
 #include "platform/disk_space.hpp"
@@ -107,6 +108,7 @@ LocationSources LocationSources::real() {
   s.system_drive_root = [] { return platform::system_drive_root(); };
   s.local_app_data = [] { return platform::local_app_data(); };
   s.fixed_drives = [] { return selfinstall::fixed_drives(); };
+  s.can_download = is_set(kReleaseHosts.repository);
   return s;
 }
 
@@ -132,6 +134,7 @@ Result<LauncherLocation> probe_launcher_location(const std::string& install_dir,
   l.drives = ask(s.fixed_drives);
   if (auto lad = ask(s.local_app_data); lad && !lad->empty()) l.local_app_data = std::move(*lad);
   if (!install_dir.empty()) l.install_dir = utf8_path(install_dir);
+  l.can_download = s.can_download;
   return l;
 }
 
@@ -155,7 +158,8 @@ SelfInstallStatus self_install_status(const LauncherLocation& l) {
   const bool core = has_core_beside(s.currentDir);
   if (same_normalized_path(s.currentDir, s.defaultDir) ||
       (l.install_dir && same_normalized_path(s.currentDir, *l.install_dir))) {
-    return core ? decide("installed") : decide("offer", SelfInstallMode::download, true);
+    if (core) return decide("installed");
+    return l.can_download ? decide("offer", SelfInstallMode::download, true) : decide("skip");
   }
   if (core) {
     std::string name = path_text(l.exe.filename());
@@ -167,7 +171,7 @@ SelfInstallStatus self_install_status(const LauncherLocation& l) {
   for (const fs::path& temp : l.temp_dirs) {
     if (within_normalized_path(s.currentDir, temp)) return decide("extractZip");
   }
-  return decide("offer", SelfInstallMode::download);
+  return l.can_download ? decide("offer", SelfInstallMode::download) : decide("skip");
 }
 
 nlohmann::ordered_json self_install_answer(const std::string& install_dir, const LocationSources& sources) {

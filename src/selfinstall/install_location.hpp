@@ -42,6 +42,9 @@ struct LauncherLocation {
   std::optional<std::filesystem::path> local_app_data;
   std::optional<std::filesystem::path> install_dir;  // the configuration's `installDir`
   bool portable = false;  // a file launcher-config.json beside the executable
+  // The build has a release source: a launcher away from its files can fetch them. Without one
+  // a download could only fail, so nothing is offered.
+  bool can_download = true;
 };
 
 enum class SelfInstallMode { copy, download };
@@ -72,6 +75,7 @@ struct LocationSources {
   std::function<std::optional<std::filesystem::path>()> system_drive_root;
   std::function<std::optional<std::filesystem::path>()> local_app_data;
   std::function<std::vector<DriveInfo>()> fixed_drives;
+  bool can_download = true;
 
   static LocationSources real();
 };

@@ -318,6 +318,7 @@ Status perform_self_install(const App& app, Launcher& state, const fs::path& cho
   if (!guard) return fail("Another installation is in progress");
   auto location = probe_launcher_location(stored_install_dir(state.data_folder), world.sources);
   if (!location) return fail(std::move(location.error()));
+  location->can_download = is_set(world.hosts.repository);
   const SelfInstallStatus status = self_install_status(*location);
   if (status.state != "offer" || !status.mode) return fail("Velmo is already installed");
   const bool copy_mode = *status.mode == SelfInstallMode::copy;

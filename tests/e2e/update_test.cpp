@@ -31,15 +31,19 @@ struct Language {
   const char* code;
   const char* title;
   const char* unreachable;
+  const char* no_source;  // the back end's sentence in the page's language; English is its own
 };
 
 constexpr Language kLanguages[] = {
     {"en", "Could not check for updates",
      "GitHub, where Velmo's versions are published, cannot be reached. Nothing was installed. "
-     "Check your connection and try again later."},
+     "Check your connection and try again later.",
+     nullptr},
     {"de", "Suche nach Updates fehlgeschlagen",
      "GitHub, wo Velmos Versionen veröffentlicht werden, ist nicht erreichbar. Es wurde nichts installiert. "
-     "Prüfe deine Verbindung und versuche es später erneut."},
+     "Prüfe deine Verbindung und versuche es später erneut.",
+     "In diesem Build ist keine Release-Quelle festgelegt, daher kann er nicht nach Launcher-Updates suchen oder "
+     "sie herunterladen."},
 };
 
 class UpdateControl : public testing::Test {
@@ -91,7 +95,7 @@ class UpdateControl : public testing::Test {
 
 // A build with a release source asks the code-hosting service and meets the refusing proxy: the
 // page's unreachable text. A build without one (the default) asks nothing and says so in the
-// back end's one sentence.
+// back end's one sentence, in the page's language.
 TEST_F(UpdateControl, AManualCheckFailsAndTheNoticeSaysWhy) {
   for (const Language& language : kLanguages) {
     SCOPED_TRACE(language.code);
@@ -108,7 +112,7 @@ TEST_F(UpdateControl, AManualCheckFailsAndTheNoticeSaysWhy) {
     if (is_set(kReleaseRepository)) {
       EXPECT_EQ(*body, language.unreachable);
     } else {
-      EXPECT_EQ(*body, std::string(kNoReleaseSource));
+      EXPECT_EQ(*body, std::string(language.no_source ? language.no_source : kNoReleaseSource));
     }
     EXPECT_EQ(settled_button(), Json(std::string("v") + VELMO_VERSION));
     keep_screenshot(fmt::format("check-failed-{}.png", language.code));

@@ -115,6 +115,27 @@ TEST(SelfInstallStatus, TheConfiguredFolderCountsAsInstalledAndNoDriveMeansNoOff
   EXPECT_EQ(to_json_value(none)["defaultDir"], "");
 }
 
+// A build without a release source cannot fetch the launcher's files, so a launcher away from
+// them is offered nothing rather than a download that can only fail; a copy still is.
+TEST(SelfInstallStatus, ABuildThatCannotDownloadOffersOnlyTheCopy) {
+  for (auto [exe, beside, expected] : {std::tuple{"Downloads/velmo-launcher.exe", false, "skip"},
+                                       std::tuple{"home/Velmo/velmo-launcher.exe", false, "skip"},
+                                       std::tuple{"Downloads/v/velmo-launcher.exe", true, "offer copy"}}) {
+    SCOPED_TRACE(exe);
+    Pc pc;
+    if (beside) {
+      pc.launcher(exe, {"taverin.exe"});
+    } else {
+      pc.launcher(exe);
+    }
+    LocationSources sources = pc.sources();
+    sources.can_download = false;
+    auto location = probe_launcher_location("", sources);
+    ASSERT_TRUE(location) << location.error().text();
+    EXPECT_EQ(described(self_install_status(*location)), expected);
+  }
+}
+
 TEST(SelfInstallStatus, AFolderNamedLikeTheConfigurationIsNoPortableSetup) {
   Pc pc;
   pc.launcher("Games/velmo-launcher.exe");

@@ -3,6 +3,12 @@ import type { BackendTables } from '../texts.svelte';
 
 export default {
   fr: {
+    "This build has no release source set, so it cannot check for or download launcher updates.":
+      "Cette version n’a pas de source de publication définie\u00a0: elle ne peut ni chercher ni télécharger de mise à jour du lanceur.",
+    "This build has no pinned digest for nevrel-v0.7.2-win-x64":
+      "Cette version n’a pas d’empreinte enregistrée pour nevrel-v0.7.2-win-x64",
+    "This build has no download address for nevrel-v0.7.2-win-x64":
+      "Cette version n’a pas d’adresse de téléchargement pour nevrel-v0.7.2-win-x64",
     "An installation is already in progress":
       "Une installation est déjà en cours",
     "Stop the current TAVERIN operation before installing runtimes":
@@ -139,6 +145,12 @@ export default {
       "Le tas de shaders NVIDIA n’a pas été augmenté (autorisation d’administrateur refusée ou échouée).",
   },
   de: {
+    "This build has no release source set, so it cannot check for or download launcher updates.":
+      "In diesem Build ist keine Release-Quelle festgelegt, daher kann er nicht nach Launcher-Updates suchen oder sie herunterladen.",
+    "This build has no pinned digest for nevrel-v0.7.2-win-x64":
+      "In diesem Build ist keine Prüfsumme für nevrel-v0.7.2-win-x64 hinterlegt",
+    "This build has no download address for nevrel-v0.7.2-win-x64":
+      "In diesem Build ist keine Downloadadresse für nevrel-v0.7.2-win-x64 hinterlegt",
     "An installation is already in progress":
       "Eine Installation läuft bereits",
     "Stop the current TAVERIN operation before installing runtimes":
@@ -275,6 +287,12 @@ export default {
       "NVIDIAs Shader-Heap wurde nicht erhöht (Administratorfreigabe abgelehnt oder fehlgeschlagen).",
   },
   es: {
+    "This build has no release source set, so it cannot check for or download launcher updates.":
+      "Esta versión no tiene una fuente de publicaciones definida, así que no puede buscar ni descargar actualizaciones del lanzador.",
+    "This build has no pinned digest for nevrel-v0.7.2-win-x64":
+      "Esta versión no tiene una huella fijada para nevrel-v0.7.2-win-x64",
+    "This build has no download address for nevrel-v0.7.2-win-x64":
+      "Esta versión no tiene una dirección de descarga para nevrel-v0.7.2-win-x64",
     "An installation is already in progress":
       "Ya hay una instalación en curso",
     "Stop the current TAVERIN operation before installing runtimes":
@@ -411,6 +429,12 @@ export default {
       "No se aumentó el montón de sombreadores de NVIDIA (permiso de administrador rechazado o fallido).",
   },
   pt: {
+    "This build has no release source set, so it cannot check for or download launcher updates.":
+      "Esta versão não tem uma fonte de lançamentos definida, por isso não pode procurar nem baixar atualizações do launcher.",
+    "This build has no pinned digest for nevrel-v0.7.2-win-x64":
+      "Esta versão não tem uma impressão digital fixada para nevrel-v0.7.2-win-x64",
+    "This build has no download address for nevrel-v0.7.2-win-x64":
+      "Esta versão não tem um endereço de download para nevrel-v0.7.2-win-x64",
     "An installation is already in progress":
       "Já há uma instalação em andamento",
     "Stop the current TAVERIN operation before installing runtimes":
@@ -547,6 +571,12 @@ export default {
       "O heap de shaders da NVIDIA não foi aumentado (aprovação de administrador recusada ou com falha).",
   },
   ru: {
+    "This build has no release source set, so it cannot check for or download launcher updates.":
+      "В этой сборке не задан источник выпусков, поэтому она не может проверять и скачивать обновления лаунчера.",
+    "This build has no pinned digest for nevrel-v0.7.2-win-x64":
+      "В этой сборке нет закреплённого хеша для nevrel-v0.7.2-win-x64",
+    "This build has no download address for nevrel-v0.7.2-win-x64":
+      "В этой сборке нет адреса загрузки для nevrel-v0.7.2-win-x64",
     "An installation is already in progress":
       "Установка уже идёт",
     "Stop the current TAVERIN operation before installing runtimes":
