@@ -47,7 +47,8 @@ TEST(RuntimesWindow, PackagesThisBuildHasNoDataForAreNotAvailableAndAreNeverInst
   auto status = launcher.invoke("runtime_status", {{"taverinExe", core.string()}});
   ASSERT_TRUE(status.at("ok").get<bool>());
   for (const auto& p : status.at("value")) EXPECT_EQ(p.at("status"), "Missing") << p.at("id");
-  EXPECT_EQ(launcher.driver().execute("return document.querySelectorAll('.notice').length;"), 0);
+  EXPECT_EQ(launcher.driver().execute("return document.querySelectorAll('.notice').length;"), 0)
+      << launcher.driver().execute("return [...document.querySelectorAll('.notice')].map((n) => n.textContent).join(' | ');");
 
   auto by_hand = launcher.invoke("install_runtimes", {{"taverinExe", core.string()}, {"id", "agility"}});
   ASSERT_FALSE(by_hand.at("ok").get<bool>());
