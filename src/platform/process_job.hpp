@@ -36,7 +36,7 @@ class ProcessJob {
   ProcessJob(ProcessJob&&) noexcept;
   ProcessJob& operator=(ProcessJob&&) noexcept;
 
-  // Starts the child in a job of its own. Its output goes to the spec's output files or to the
+  // Starts the child in a job of its own. Its output goes to the ChildSpec's output files or to the
   // null device, its input reads the null device: a job's child has no pipes. On a failure after
   // the child started, the child is ended before this returns.
   static bool start(const ChildSpec& spec, ProcessJob& out, JobError& error);

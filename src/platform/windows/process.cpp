@@ -238,8 +238,8 @@ struct StdHandles {
   }
 };
 
-// Starts the child of the spec with its initial thread suspended. False with the system's error
-// in GetLastError.
+// Starts the child that `spec` describes with its initial thread suspended. False with the
+// system's error in GetLastError.
 bool create_suspended(const ChildSpec& spec, StdHandles& handles, PROCESS_INFORMATION& pi) {
   std::wstring program = spec.program.native();
   StartRequest req;

@@ -43,8 +43,8 @@ class Handle {
 int start_detached(const std::wstring& application, const std::wstring& command_line,
                    const wchar_t* working_dir = nullptr);
 
-// Starts the child of the spec as Child::spawn does, but with no pipes (output to its files or
-// the null device) and its initial thread left suspended for the caller to resume. False with
+// Starts the child that `spec` describes as Child::spawn does, but with no pipes (output to its
+// files or the null device) and its initial thread left suspended for the caller to resume. False with
 // the system's error in GetLastError; the caller owns the handles of `pi`.
 bool start_suspended(const ChildSpec& spec, PROCESS_INFORMATION& pi);
 
