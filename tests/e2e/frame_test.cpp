@@ -231,11 +231,18 @@ TEST_P(FrameInLanguage, TabLabelsFitTheirTabsAtTheSmallestAndTheUsualSize) {
   Json config = launcher_->invoke("bootstrap").at("value").at("config");
   config["language"] = lang;
   ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
-  driver().execute("window.__before = true; location.reload();");
+  // The reload comes after the script has answered, and a script that meets the page while it
+  // goes away is asked again.
+  driver().execute("window.__before = true; setTimeout(() => location.reload(), 0);");
   auto ready = Launcher::poll([&]() -> std::optional<Json> {
     // the reloaded page plays its intro again, and takes no page switch until it is over
-    Json l = driver().execute(
-        "return !window.__before && document.querySelector('.win:not(.introing)') ? document.documentElement.lang : null;");
+    Json l;
+    try {
+      l = driver().execute(
+          "return !window.__before && document.querySelector('.win:not(.introing)') ? document.documentElement.lang : null;");
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
     if (l == lang) return l;
     return std::nullopt;
   });
