@@ -56,7 +56,7 @@ class BenchmarkPage : public testing::Test {
   }
 
   void start(const std::string& language) {
-    lay_out_configured_home(home_, {{"language", language}});
+    lay_out_configured_home(home_.path(), {{"language", language}});
     // The launcher's data folder, which holds the run folders.
     const std::string runs = "config/app.velmo.launcher/benchmarks/";
     auto put = [&](const std::string& id, const Json& meta, const std::optional<Json>& rep) {

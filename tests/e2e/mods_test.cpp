@@ -29,7 +29,7 @@ class ModsPage : public testing::Test {
 
   // A launcher set up with its core, whose mods folder holds one mod the launcher recorded.
   void start(const std::string& language) {
-    core_ = lay_out_configured_home(home_, {{"language", language}});
+    core_ = lay_out_configured_home(home_.path(), {{"language", language}});
     home_.write("core/mods/fp_drivecam.dll", "camera code");
     home_.write("core/mods/mine.asi", "the player's own");
     Json record = {{"schema", 1},

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 TEST(RuntimesWindow, PackagesThisBuildHasNoDataForAreNotAvailableAndAreNeverInstalledQuietly) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
   test::TempDir home;
-  auto core = lay_out_configured_home(home);
+  auto core = lay_out_configured_home(home.path());
   ::setenv("TAVERIN_SKIP_FILE_CHECK", "1", 1);
   auto launcher = Launcher::start_in(home.path());
   ::unsetenv("TAVERIN_SKIP_FILE_CHECK");

@@ -30,7 +30,7 @@ class SetupPage : public testing::Test {
   // A launcher past the first-run form, its stand-in registry holding an empty pagefile list,
   // and pkexec played by the fake with the given answer.
   void start(const std::string& language, const std::string& pkexec_answer) {
-    lay_out_configured_home(home_, {{"language", language}});
+    lay_out_configured_home(home_.path(), {{"language", language}});
     const fs::path data = home_.path() / "config" / "app.velmo.launcher";
     std::ofstream(data / "registry-standin.txt") << kPagefileKey << "\tPagingFiles\tREG_MULTI_SZ\t\\0\n";
 

@@ -8,25 +8,31 @@
 #include <nlohmann/json.hpp>
 
 #include "support/fake_programs.hpp"
-#include "support/temp_dir.hpp"
 
 namespace velmo::e2e {
 
 // Writes the configuration (with `extra` merged over it) and answers the fake core's path.
-inline std::filesystem::path lay_out_configured_home(const test::TempDir& home,
+inline std::filesystem::path lay_out_configured_home(const std::filesystem::path& home,
                                                      const nlohmann::json& extra = nlohmann::json::object()) {
-  auto core = test::install_fake("fake_core", home.path() / "core", "taverin.exe");
-  home.write("game/game_scarlett_master.exe", "game");
-  std::filesystem::create_directories(home.path() / "data");
+  namespace fs = std::filesystem;
+  auto core = test::install_fake("fake_core", home / "core", "taverin.exe");
+  fs::create_directories(home / "game");
+  // The fake game folder holds only its executable.
+  std::ofstream(home / "game" / "game_scarlett_master.exe") << "game";
+  fs::create_directories(home / "data");
   nlohmann::json config = {{"paths",
-                            {{"gameDir", (home.path() / "game").string()},
+                            {{"gameDir", (home / "game").string()},
                              {"taverinExe", core.string()},
-                             {"dataDir", (home.path() / "data").string()},
-                             {"cacheDir", (home.path() / "cache").string()}}},
-                            {"shortcutsAsked", true}};
+                             {"dataDir", (home / "data").string()},
+                             {"cacheDir", (home / "cache").string()}}},
+                           // A returning player, past the one-time shortcuts question and the saves
+                           // offer: the offer would otherwise follow whatever saves other tests leave
+                           // on this machine's drives.
+                           {"shortcutsAsked", true},
+                           {"savesOffered", true}};
   config.update(extra);
-  const auto folder = home.path() / "config" / "app.velmo.launcher";
-  std::filesystem::create_directories(folder);
+  const auto folder = home / "config" / "app.velmo.launcher";
+  fs::create_directories(folder);
   std::ofstream(folder / "launcher-config.json") << config.dump(2) << '\n';
   return core;
 }

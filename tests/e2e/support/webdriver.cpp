@@ -1,5 +1,6 @@
 #include "support/webdriver.hpp"
 
+#include "support/configured_home.hpp"
 #include "support/fake_programs.hpp"
 
 #include <cstdlib>
@@ -337,22 +338,7 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
 
 Launcher Launcher::start_set_up(const std::filesystem::path& home, const Json& extra, bool beside_core) {
   namespace fs = std::filesystem;
-  auto core = test::install_fake("fake_core", home / "core", "taverin.exe");
-  fs::create_directories(home / "game");
-  std::ofstream(home / "game" / "game_scarlett_master.exe") << "game";
-  fs::create_directories(home / "data");
-  Json config = {{"paths",
-                  {{"gameDir", (home / "game").string()},
-                   {"taverinExe", core.string()},
-                   {"dataDir", (home / "data").string()},
-                   {"cacheDir", (home / "cache").string()}}},
-                  // a returning player, past the one-time shortcuts question
-                  {"shortcutsAsked", true}};
-  config.update(extra);
-  auto file = home / "config" / "app.velmo.launcher" / "launcher-config.json";
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << config.dump(2) << '\n';
-  // The fake game folder holds only its executable.
+  auto core = lay_out_configured_home(home, extra);
   fs::path binary = launcher_binary();
   if (beside_core) {
     binary = core.parent_path() / launcher_binary().filename();
