@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,28 @@ class LauncherWindow : public testing::Test {
 // Tests that move the X server's one pointer: they run alone (see CMakeLists.txt), since any
 // other window on the display could take their presses.
 class LauncherPointer : public LauncherWindow {};
+
+// Waits until no process has a file below `folder` open.
+bool files_released(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const std::string prefix = fs::weakly_canonical(folder).string() + "/";
+  auto held = [&] {
+    std::error_code ec;
+    for (fs::directory_iterator proc("/proc", ec), end; !ec && proc != end; proc.increment(ec)) {
+      std::error_code fd_ec;
+      for (fs::directory_iterator fd(proc->path() / "fd", fd_ec); !fd_ec && fd != end; fd.increment(fd_ec)) {
+        std::error_code link_ec;
+        if (fs::read_symlink(fd->path(), link_ec).string().starts_with(prefix)) return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 200; ++i) {
+    if (!held()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 
 std::uint32_t png_u32(const std::string& png, size_t at) {
   auto b = [&](size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at + i])); };
@@ -375,6 +398,9 @@ TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {
   driver().execute("localStorage.setItem('velmo.language', 'fr');");
   // The window closes and the launcher ends by itself; the session goes with it.
   ASSERT_TRUE(launcher().closes_by("window.velmoShell.window.close();")) << "the window did not close";
+  // The engine's storage process writes what the page stored after the window has gone; a
+  // launcher started before it lets go of the files would read the older copy.
+  ASSERT_TRUE(files_released(home)) << "a process still holds files below " << home;
 
   Launcher again = Launcher::start_in(home);
   EXPECT_EQ(again.driver().execute("return localStorage.getItem('velmo.language');"), "fr");
