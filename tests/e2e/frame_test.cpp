@@ -2,6 +2,7 @@
 // every language, one screenshot per page and language kept under the build folder, and a
 // window that works without GL or compositing.
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,20 +60,27 @@ class Frame : public testing::Test {
     ASSERT_TRUE(there.has_value()) << "the page never became " << page;
   }
 
-  // The loop's time once it has moved past `after` while playing, or nothing.
-  std::optional<double> playing_past(double after) {
+  // How far the loop has played since it stood at `from`, counted round its end (it loops), once
+  // that is more than `at_least` while playing; or nothing.
+  std::optional<double> played_since(double from, double at_least) {
+    std::optional<double> played;
     auto moved = Launcher::poll([&]() -> std::optional<Json> {
       Json v = driver().execute(
           "const v = document.querySelector('video.bgv');"
           "return { t: v.currentTime, paused: v.paused, error: v.error ? v.error.code : 0,"
-          "  src: v.currentSrc };");
+          "  duration: v.duration, src: v.currentSrc };");
       last_video_ = v;
       if (v.at("error") != 0) return v;
-      if (!v.at("paused").get<bool>() && v.at("t").get<double>() > after) return v;
-      return std::nullopt;
+      if (v.at("paused").get<bool>() || !v.at("duration").is_number()) return std::nullopt;
+      double duration = v.at("duration").get<double>();
+      double since = std::fmod(v.at("t").get<double>() - from + duration, duration);
+      // Just short of a whole round is a position read a little before `from`, not progress.
+      if (since <= at_least || since > duration - 0.5) return std::nullopt;
+      played = since;
+      return v;
     });
     if (!moved || moved->at("error") != 0) return std::nullopt;
-    return moved->at("t").get<double>();
+    return played;
   }
 
   test::TempDir home_;
@@ -83,7 +91,7 @@ class Frame : public testing::Test {
 TEST_F(Frame, ThePlayLoopPlaysPausesAwayFromPlayAndGoesOnFromWhereItWas) {
   start();
   go_to("play");
-  auto first = playing_past(0.5);
+  auto first = played_since(0, 0.5);
   ASSERT_TRUE(first.has_value()) << "the loop does not play: " << last_video_.dump();
   // The window decodes the VP9 loop, which the page offers first.
   EXPECT_EQ(driver().execute("return document.querySelector('video.bgv').canPlayType('video/webm; codecs=\"vp9\"');"),
@@ -98,7 +106,7 @@ TEST_F(Frame, ThePlayLoopPlaysPausesAwayFromPlayAndGoesOnFromWhereItWas) {
   ASSERT_TRUE(paused.has_value()) << "the loop still plays on Settings";
 
   go_to("play");
-  auto again = playing_past(paused->get<double>() + 0.3);
+  auto again = played_since(paused->get<double>(), 0.3);
   ASSERT_TRUE(again.has_value()) << "the loop did not go on after Play came back: " << last_video_.dump();
 }
 
@@ -137,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Environments, WithoutCompositing,
 TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
   start();
   go_to("play");
-  ASSERT_TRUE(playing_past(0.5).has_value()) << "the loop does not play: " << last_video_.dump();
+  ASSERT_TRUE(played_since(0, 0.5).has_value()) << "the loop does not play: " << last_video_.dump();
   const char* seen = R"JS(
     Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => arguments[0] });
     document.dispatchEvent(new Event('visibilitychange'));
@@ -155,9 +163,9 @@ TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
   EXPECT_EQ(driver().execute("return document.querySelector('video.bgv').currentTime;"), *paused);
 
   driver().execute(seen, Json::array({"visible"}));
-  auto again = playing_past(paused->get<double>() + 0.3);
+  auto again = played_since(paused->get<double>(), 0.3);
   ASSERT_TRUE(again.has_value()) << "the loop did not go on with motion back: " << last_video_.dump();
-  EXPECT_LT(*again, paused->get<double>() + 5) << "the loop started over instead of going on";
+  EXPECT_LT(*again, 5) << "the loop started over instead of going on";
 }
 
 // A start that fails shows its error with the window's own buttons: the close button ends the
