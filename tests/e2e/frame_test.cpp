@@ -239,22 +239,23 @@ TEST_P(FrameInLanguage, TabLabelsFitTheirTabsAtTheSmallestAndTheUsualSize) {
   Json config = launcher_->invoke("bootstrap").at("value").at("config");
   config["language"] = lang;
   ASSERT_TRUE(launcher_->invoke("save_config", {{"config", config}}).at("ok").get<bool>());
-  // The reload comes after the script has answered, and a script that meets the page while it
-  // goes away is asked again.
-  driver().execute("window.__before = true; setTimeout(() => location.reload(), 0);");
+  // The driver's own refresh answers once the new page has loaded.
+  driver().session_call("POST", "/refresh", Json::object());
+  std::string last;
   auto ready = Launcher::poll([&]() -> std::optional<Json> {
     // the reloaded page plays its intro again, and takes no page switch until it is over
     Json l;
     try {
-      l = driver().execute(
-          "return !window.__before && document.querySelector('.win:not(.introing)') ? document.documentElement.lang : null;");
-    } catch (const std::exception&) {
+      l = driver().execute("return document.querySelector('.win:not(.introing)') ? document.documentElement.lang : null;");
+    } catch (const std::exception& e) {
+      last = e.what();
       return std::nullopt;
     }
+    last = l.dump();
     if (l == lang) return l;
     return std::nullopt;
   });
-  ASSERT_TRUE(ready.has_value()) << lang;
+  ASSERT_TRUE(ready.has_value()) << lang << ": the page answered " << last << "\n" << driver().log_tail();
   for (auto [width, height] : {std::pair{820, 560}, std::pair{1382, 864}}) {
     driver().set_window_rect(width, height);
     auto settled = Launcher::poll([&]() -> std::optional<Json> {

@@ -323,15 +323,26 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
   // Whatever the launcher asks of the network goes to a proxy that refuses it, so nothing a
   // test starts ever leaves the machine.
   const std::string proxy = fmt::format("http://127.0.0.1:{}", closed_loopback_port());
-  l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
-                                {"HOME", l.home_.string()},
-                                {"HTTPS_PROXY", proxy},
-                                {"https_proxy", proxy},
-                                {"NO_PROXY", std::nullopt},
-                                {"no_proxy", std::nullopt}});
   std::vector<std::string> all = {"--automation"};
   all.insert(all.end(), args.begin(), args.end());
-  l.driver_->new_session(binary, all);
+  for (int attempt = 1;; ++attempt) {
+    l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
+                                  {"HOME", l.home_.string()},
+                                  {"HTTPS_PROXY", proxy},
+                                  {"https_proxy", proxy},
+                                  {"NO_PROXY", std::nullopt},
+                                  {"no_proxy", std::nullopt}});
+    try {
+      l.driver_->new_session(binary, all);
+      break;
+    } catch (const WebDriverError& e) {
+      // The shared X server of a loaded test run has now and then refused a connection; that
+      // says nothing of the launcher, which is started once more.
+      if (attempt > 1 || std::string_view(e.what()).find("the display cannot be opened") == std::string_view::npos) {
+        throw;
+      }
+    }
+  }
   l.wait_for_page();
   return l;
 }
