@@ -26,8 +26,8 @@ class LauncherWindow : public testing::Test {
   std::optional<Launcher> launcher_;
 };
 
-// Tests that move the X server's one pointer: they run alone (see CMakeLists.txt), since any
-// other window on the display could take their presses.
+// Tests that move the display's pointer; the display is the test's own (use_own_display), so no
+// other window can take their presses.
 class LauncherPointer : public LauncherWindow {};
 
 // Waits until no process has a file below `folder` open.

@@ -14,7 +14,11 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace velmo::e2e {
@@ -276,6 +280,13 @@ std::string WebDriver::screenshot_png() {
   return base64_decode(session_call("GET", "/screenshot", {}).get<std::string>());
 }
 
+std::string WebDriver::element_screenshot_png(const std::string& css) {
+  Json found = session_call("POST", "/element", {{"using", "css selector"}, {"value", css}});
+  // The protocol names an element reference by this fixed key.
+  const std::string id = found.at("element-6066-11e4-a52e-4f735466cecf").get<std::string>();
+  return base64_decode(session_call("GET", "/element/" + id + "/screenshot", {}).get<std::string>());
+}
+
 bool keep_display_picture(WebDriver& driver, const std::filesystem::path& file,
                           std::chrono::milliseconds settle) {
   driver.execute_async(
@@ -302,6 +313,68 @@ std::optional<int> parent_pid(int pid) {
   return parent;
 }
 
+// ---- The display
+
+namespace {
+
+// An X server of this test process's own, ended with it.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) throw std::runtime_error("no pipe for the X server");
+    pid_t parent = ::getpid();
+    const std::string fd = std::to_string(fds[1]);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("the X server could not be started");
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      // A test that crashes takes its server with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (::getppid() != parent) ::_exit(1);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The server writes the number it took once it accepts connections.
+    std::string number;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (number.empty() || number.back() != '\n') {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fds[0], POLLIN, 0};
+      char c = 0;
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 || ::read(fds[0], &c, 1) != 1) {
+        ::close(fds[0]);
+        stop();
+        throw std::runtime_error("Xvfb did not start (scripts/debian-packages.txt has it)");
+      }
+      number += c;
+    }
+    ::close(fds[0]);
+    name_ = ":" + number.substr(0, number.size() - 1);
+  }
+  ~OwnDisplay() { stop(); }
+  const std::string& name() const { return name_; }
+
+ private:
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+}  // namespace
+
+void use_own_display() {
+  static OwnDisplay display;
+  ::setenv("DISPLAY", display.name().c_str(), 1);
+}
+
 // ---- Launcher
 
 std::filesystem::path launcher_binary() { return VELMO_LAUNCHER_BINARY; }
@@ -317,6 +390,7 @@ Launcher Launcher::start_in(const std::filesystem::path& home) { return start_in
 
 Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesystem::path& binary,
                             const std::vector<std::string>& args) {
+  use_own_display();
   Launcher l;
   l.home_ = home;
   std::filesystem::create_directories(l.home_ / "config");

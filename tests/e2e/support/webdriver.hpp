@@ -58,6 +58,8 @@ class WebDriver {
   // The body ends by calling the last argument (the callback) with its result.
   Json execute_async(const std::string& body, const Json& args = Json::array());
   std::string screenshot_png();
+  // The picture of the first element `css` selects, as the page draws it.
+  std::string element_screenshot_png(const std::string& css);
 
   // Any command of the protocol: method, path below /session/{id}, body.
   Json session_call(const std::string& method, const std::string& path, const Json& body);
@@ -90,6 +92,11 @@ class WebDriver {
 // layers the page composited apart (a view transition's, a veil's). False when none was taken.
 bool keep_display_picture(WebDriver& driver, const std::filesystem::path& file,
                           std::chrono::milliseconds settle = std::chrono::milliseconds(1000));
+
+// Gives this test process an X server of its own (started once) and names it in DISPLAY, so that
+// a picture of the display shows this test's window alone and pointer moves reach only it. Every
+// launcher start calls it.
+void use_own_display();
 
 // The parent of a running process, from /proc; nothing once it has gone.
 std::optional<int> parent_pid(int pid);
