@@ -168,6 +168,23 @@ TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
   EXPECT_LT(*again, 5) << "the loop started over instead of going on";
 }
 
+// A page reached through a page change's transition is drawn: its picture differs from the one
+// with the panel hidden (WebKitGTK had left such a panel unpainted, showing the scene alone).
+TEST_F(Frame, APageReachedThroughATransitionIsDrawn) {
+  start();
+  ASSERT_EQ(driver().execute("return typeof document.startViewTransition;"), "function");
+  for (const char* page : {"settings", "benchmark", "mods", "setup", "settings"}) {
+    go_to(page);
+    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
+    const std::string shown = driver().element_screenshot_png(".page > *");
+    driver().execute("document.querySelector('.page').style.visibility = 'hidden';");
+    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
+    const std::string bare = driver().element_screenshot_png(".page > *");
+    driver().execute("document.querySelector('.page').style.visibility = '';");
+    EXPECT_NE(shown, bare) << "the " << page << " page is not drawn";
+  }
+}
+
 // A start that fails shows its error with the window's own buttons: the close button ends the
 // launcher. The failure is made in the page: bootstrap's answer is replaced and the front end
 // started again.
