@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test: the C++ tests under CTest (inside one X server, for the window tests),
+# Runs every test: the C++ tests under CTest (inside an X server; each window test starts one of its own),
 # the same C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer, the front end's
 # tests, and the Windows build's tests under Wine.
 set -euo pipefail
