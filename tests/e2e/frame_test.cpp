@@ -168,20 +168,26 @@ TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
   EXPECT_LT(*again, 5) << "the loop started over instead of going on";
 }
 
-// A page reached through a page change's transition is drawn: its picture differs from the one
-// with the panel hidden (WebKitGTK had left such a panel unpainted, showing the scene alone).
+// A page reached through a page change's transition is drawn: its picture comes to differ from
+// the one with the panel hidden (WebKitGTK had left such a panel unpainted, showing the scene
+// alone). A page whose content is still loading is given time to show it.
 TEST_F(Frame, APageReachedThroughATransitionIsDrawn) {
   start();
   ASSERT_EQ(driver().execute("return typeof document.startViewTransition;"), "function");
+  auto frames = [&] { driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));"); };
   for (const char* page : {"settings", "benchmark", "mods", "setup", "settings"}) {
     go_to(page);
-    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
-    const std::string shown = driver().element_screenshot_png(".page > *");
-    driver().execute("document.querySelector('.page').style.visibility = 'hidden';");
-    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
-    const std::string bare = driver().element_screenshot_png(".page > *");
-    driver().execute("document.querySelector('.page').style.visibility = '';");
-    EXPECT_NE(shown, bare) << "the " << page << " page is not drawn";
+    auto drawn = Launcher::poll([&]() -> std::optional<Json> {
+      frames();
+      const std::string shown = driver().element_screenshot_png(".page > *");
+      driver().execute("document.querySelector('.page').style.visibility = 'hidden';");
+      frames();
+      const std::string bare = driver().element_screenshot_png(".page > *");
+      driver().execute("document.querySelector('.page').style.visibility = '';");
+      if (shown == bare) return std::nullopt;
+      return Json(true);
+    }, std::chrono::seconds(15), std::chrono::milliseconds(250));
+    EXPECT_TRUE(drawn.has_value()) << "the " << page << " page is not drawn";
   }
 }
 
