@@ -44,7 +44,10 @@ class PlayRoad : public testing::Test {
                      {"dataDir", (setup_.path() / "data").string()},
                      {"cacheDir", (setup_.path() / "cache").string()},
                      {"shaderReplace", ""}}},
-                   {"language", language}};
+                   {"language", language},
+                   // past the one-time questions, which would cover the screens this test keeps
+                   {"shortcutsAsked", true},
+                   {"savesOffered", true}};
     auto file = home_.path() / "config" / "app.velmo.launcher" / "launcher-config.json";
     fs::create_directories(file.parent_path());
     std::ofstream(file) << config.dump(2) << '\n';

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -332,6 +333,9 @@ class OwnDisplay {
       // A test that crashes takes its server with it.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       if (::getppid() != parent) ::_exit(1);
+      // It names every display number it finds taken on its way to a free one.
+      int quiet = ::open("/dev/null", O_WRONLY);
+      if (quiet >= 0) ::dup2(quiet, 2);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
