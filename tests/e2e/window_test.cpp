@@ -397,8 +397,7 @@ TEST_F(LauncherWindow, ClosingFromThePageKeepsWhatThePageStored) {
   const auto home = launcher().home();
   // A key of the test's own: the page writes its language key at every start.
   driver().execute("localStorage.setItem('velmo.kept-by-the-test', 'fr');");
-  // A player closes some time after the page stored, never in the same instant: the engine hands
-  // the write on to its storage process a moment later.
+  // A player closes a while after the page stored, not within the same instant.
   driver().execute_async("setTimeout(arguments[0], 500);");
   // The window closes and the launcher ends by itself; the session goes with it.
   ASSERT_TRUE(launcher().closes_by("window.velmoShell.window.close();")) << "the window did not close";

@@ -414,8 +414,8 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
       l.driver_->new_session(binary, all);
       break;
     } catch (const WebDriverError& e) {
-      // The shared X server of a loaded test run has now and then refused a connection; that
-      // says nothing of the launcher, which is started once more.
+      // An X server on a loaded machine has now and then refused a connection; that says
+      // nothing of the launcher, which is started once more.
       if (attempt > 1 || std::string_view(e.what()).find("the display cannot be opened") == std::string_view::npos) {
         throw;
       }
