@@ -38,6 +38,15 @@ test('the saves panel lists what was found, imports the ticked one and searches 
   expect(await entries.nth(1).textContent()).toContain('current');
   const importButton = panel.getByRole('button', { name: 'Import' });
   expect(await importButton.isDisabled()).toBe(true);
+  // The panel's lines stand one under another: the hint once took the start-up overlay's style and
+  // covered the whole panel.
+  const lines = await panel.evaluate((el) => {
+    const hint = [...el.querySelectorAll('p')].find((p) => p.textContent?.startsWith('Tick a save'));
+    const box = (e: Element | null | undefined) => e?.getBoundingClientRect() ?? null;
+    return { title: box(el.querySelector('h3')), hint: box(hint), list: box(el.querySelector('[role="radiogroup"]')) };
+  });
+  expect(lines.hint!.top).toBeGreaterThanOrEqual(lines.title!.bottom);
+  expect(lines.list!.top).toBeGreaterThanOrEqual(lines.hint!.bottom);
 
   await entries.nth(0).click();
   await importButton.click();
