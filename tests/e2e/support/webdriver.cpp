@@ -414,11 +414,13 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
       l.driver_->new_session(binary, all);
       break;
     } catch (const WebDriverError& e) {
-      // An X server on a loaded machine has now and then refused a connection; that says
-      // nothing of the launcher, which is started once more.
-      if (attempt > 1 || std::string_view(e.what()).find("the display cannot be opened") == std::string_view::npos) {
-        throw;
-      }
+      // Neither says anything of the launcher, which is started once more: an X server on a
+      // loaded machine has now and then refused a connection, and the driver picks the port of
+      // the browser's inspector while another test's driver may take the same one.
+      const std::string_view what = e.what();
+      bool refused = what.find("the display cannot be opened") != std::string_view::npos ||
+                     what.find("Failed to start remote inspector server") != std::string_view::npos;
+      if (attempt > 1 || !refused) throw;
     }
   }
   l.wait_for_page();
