@@ -11,7 +11,7 @@ const versionButton = (page: Page) => page.locator('[data-testid="version-button
 const card = (page: Page) => page.locator('[data-testid="update-card"]');
 const progressText = (page: Page) => page.locator('[data-testid="update-progress-text"]');
 // The installed clock runs on by itself; the timed tests stop it and move it by hand.
-const stopClock = (page: Page) => page.clock.pauseAt(new Date('2027-01-01T00:00:00Z'));
+const stopClock = async (page: Page) => page.clock.pauseAt(await page.evaluate(() => Date.now() + 1_000));
 
 describe('the version button', () => {
   test('a manual check that finds nothing says "Up to date" for 3 s, then the version again', async () => {
