@@ -45,7 +45,14 @@ class SettingsPage : public testing::Test {
   // Polls a page expression until it is true.
   bool until(const std::string& expression) {
     return Launcher::poll([&]() -> std::optional<Json> {
-             Json v = driver().execute("return (" + expression + ") ? true : null;");
+             Json v;
+             try {
+               v = driver().execute("return (" + expression + ") ? true : null;");
+             } catch (const WebDriverError& e) {
+               // The driver's answer to a script that met the page while it was being replaced.
+               if (std::string_view(e.what()).find("Could not parse script result") == std::string_view::npos) throw;
+               return std::nullopt;
+             }
              if (v.is_null()) return std::nullopt;
              return v;
            }).has_value();
