@@ -110,6 +110,43 @@ TEST_F(Frame, ThePlayLoopPlaysPausesAwayFromPlayAndGoesOnFromWhereItWas) {
   ASSERT_TRUE(again.has_value()) << "the loop did not go on after Play came back: " << last_video_.dump();
 }
 
+// Paused within its last half second and resumed, the loop plays round its end: WebKitGTK had
+// left such a loop standing at its last frame, saying it played.
+TEST_F(Frame, ThePlayLoopPausedNearItsEndPlaysRoundItOnceResumed) {
+  start();
+  go_to("play");
+  ASSERT_TRUE(played_since(0, 0.5).has_value()) << "the loop does not play: " << last_video_.dump();
+  // The seek and the page change in one script, so the pause falls where the seek went.
+  driver().execute(
+      "const v = document.querySelector('video.bgv'); v.currentTime = v.duration - 0.3;"
+      "document.getElementById('tab-settings').click();");
+  auto paused = Launcher::poll([&]() -> std::optional<Json> {
+    Json v = driver().execute(
+        "const v = document.querySelector('video.bgv');"
+        "return v.paused ? { t: v.currentTime, duration: v.duration } : null;");
+    if (v.is_null()) return std::nullopt;
+    return v;
+  });
+  ASSERT_TRUE(paused.has_value()) << "the loop still plays on Settings";
+  const double duration = paused->at("duration").get<double>();
+  ASSERT_GT(paused->at("t").get<double>(), duration - 0.5) << paused->dump();
+  go_to("settings");
+
+  go_to("play");
+  // Inside the loop again and playing: it has come round its end.
+  auto round = Launcher::poll([&]() -> std::optional<Json> {
+    Json v = driver().execute(
+        "const v = document.querySelector('video.bgv');"
+        "return { t: v.currentTime, paused: v.paused, still: !!document.querySelector('[data-testid=loop-still]') };");
+    last_video_ = v;
+    const double t = v.at("t").get<double>();
+    if (v.at("paused").get<bool>() || t < 0.3 || t > duration - 0.6) return std::nullopt;
+    return v;
+  }, std::chrono::seconds(30));
+  ASSERT_TRUE(round.has_value()) << "the loop did not play round its end: " << last_video_.dump();
+  EXPECT_FALSE(round->at("still").get<bool>()) << "a playing loop is covered by its still picture";
+}
+
 // A variable of the environment a machine without working GL starts the launcher in.
 struct Environment {
   const char* name;
