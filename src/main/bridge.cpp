@@ -43,6 +43,7 @@ std::expected<PageMessage, std::string> read_page_message(std::string_view text)
     return std::unexpected(
         fmt::format("{}: it is nested more than {} levels deep", unreadable, kMaxJsonDepth));
   }
+  if (holds_nul(text)) return std::unexpected(unreadable);
   Json message = Json::parse(text, nullptr, false);
   if (!message.is_object()) return std::unexpected(unreadable);
   auto name = message.find("name");

@@ -17,6 +17,11 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // left to the reader to refuse.
 bool text_nests_deeper_than(std::string_view text, std::size_t limit = kMaxJsonDepth);
 
+// nlohmann's reader takes a NUL byte for the end of the input and passes over whatever follows
+// it, so `1<NUL>junk` would read as 1. A raw NUL is never part of JSON: readers refuse a text
+// that holds one before parsing.
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // The same for a value already read, walked without recursion.
 bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit = kMaxJsonDepth);
 

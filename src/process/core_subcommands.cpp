@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "main/json_depth.hpp"
 #include "main/text.hpp"
 #include "platform/system_error.hpp"
 #include "settings/validation.hpp"
@@ -64,6 +65,7 @@ void end_child(platform::Child& child) {
 }
 
 std::optional<Json> json_object(std::string_view text) {
+  if (holds_nul(text)) return std::nullopt;
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return std::nullopt;
   return j;

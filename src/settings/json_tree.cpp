@@ -1,5 +1,6 @@
 #include "settings/json_tree.hpp"
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -165,6 +166,13 @@ JsonResult parse_json_strict(std::string_view text, std::size_t max_depth) {
   // The library would pass over a byte-order mark by itself; here it is not part of JSON.
   if (text.starts_with("\xEF\xBB\xBF")) {
     return std::unexpected(std::string("unexpected byte-order mark at line 1 column 1"));
+  }
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    const auto line = std::ranges::count(before, '\n') + 1;
+    const auto line_start = before.rfind('\n');
+    const auto column = nul - (line_start == std::string_view::npos ? 0 : line_start + 1) + 1;
+    return std::unexpected(fmt::format("unexpected NUL byte at line {} column {}", line, column));
   }
   const char* furthest = text.data();
   TreeBuilder builder(text, &furthest, max_depth);

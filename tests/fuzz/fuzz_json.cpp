@@ -25,6 +25,11 @@ void one(std::string_view input) {
     input.remove_prefix(3);
   }
   auto strict = velmo::settings::parse_json_strict(input, kDepth);
+  // The ordinary parser stops at a NUL byte as at the end of the text; no JSON holds one.
+  if (velmo::holds_nul(input)) {
+    FUZZ_CHECK(!strict, "the strict reader took a text with a NUL byte");
+    return;
+  }
   json plain = json::parse(input, nullptr, false);
   if (plain.is_discarded()) {
     FUZZ_CHECK(!strict, "the strict reader took a text the ordinary parser refuses");

@@ -22,7 +22,9 @@ void one(std::string_view input) {
     velmo::fuzz::fail(fmt::format("reading the message threw: {}", e.what()));
   }
   Json plain = Json::parse(input, nullptr, false);
-  bool readable = !plain.is_discarded() && plain.is_object() && plain.contains("name") &&
+  // The ordinary parser stops at a NUL byte as at the end of the text: bytes after the message
+  // make it no request.
+  bool readable = !velmo::holds_nul(input) && !plain.is_discarded() && plain.is_object() && plain.contains("name") &&
                   plain["name"].is_string();
   bool too_deep = readable && velmo::fuzz::depth_of(plain) > velmo::kMaxJsonDepth;
   if (!readable || too_deep) {

@@ -268,6 +268,8 @@ TEST(PageMessage, IsReadOrRefusedWithoutEverBuildingADeepTree) {
       {"[]", unreadable},
       {"{", unreadable},
       {"", unreadable},
+      // The library's reader would stop at the NUL and read the message before it.
+      {std::string(R"({"kind":"command","name":"bootstrap"})") + '\0' + "junk", unreadable},
   };
   for (const auto& c : cases) {
     auto m = read_page_message(c.text);

@@ -99,6 +99,9 @@ TEST(ConfigJson, TextFormIsStrictAboutRepeatsTrailingTextNestingAndBom) {
   read_error("\xEF\xBB\xBF{}");
   read_error("");
   read_error(R"({"paths":{"gameDir":"a"})");
+  // The library's reader stops at a NUL as at the end: what follows it must not go unread.
+  EXPECT_NE(read_error(std::string("{}\n ") + '\0' + "{").find("NUL byte at line 2 column 2"),
+            std::string::npos);
 
   std::string deep = R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
   read(deep);  // 128 levels
