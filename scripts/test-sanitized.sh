@@ -15,7 +15,10 @@ esac
 jobs=${JOBS:-$(nproc)}
 supp="$here/tests/sanitizers"
 
+# -O1 and line tables only: the sanitizers' reports keep their file and line, and the build
+# is much quicker than at -O2 with full debug information.
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DVELMO_SANITIZE="$sanitize" -DVELMO_E2E=OFF -DVELMO_BENCH=OFF >/dev/null
 cmake --build "$build" --target velmo_test_programs -j "$jobs"
 
