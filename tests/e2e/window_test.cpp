@@ -28,7 +28,16 @@ class LauncherWindow : public testing::Test {
 
 // Tests that move the display's pointer; the display is the test's own (use_own_display), so no
 // other window can take their presses.
-class LauncherPointer : public LauncherWindow {};
+class LauncherPointer : public LauncherWindow {
+ protected:
+  void SetUp() override {
+    LauncherWindow::SetUp();
+    if (IsSkipped()) return;
+    // A first start opens PC Setup by itself; while its pages cross-fade the document takes
+    // every press.
+    ASSERT_TRUE(launcher().wait_for_frame()) << "the frame never settled";
+  }
+};
 
 // Waits until no process has a file below `folder` open.
 bool files_released(const std::filesystem::path& folder) {
@@ -210,17 +219,29 @@ TEST_F(LauncherPointer, PressesOnTheFramelessBorderNeverReachThePage) {
                                                   std::to_string(r.y + y), "click", "1"});
     ASSERT_TRUE(done.has_value()) << "xdotool is missing (scripts/debian-packages.txt)";
   };
-  click(600, 400);
+  auto downs = [&](std::chrono::milliseconds within) {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      Json d = driver().execute("return window.__downs;");
+      if (!d.empty()) return d;
+      return std::nullopt;
+    }, within);
+  };
+  // Pressed inside until the page has seen a press: a loaded machine may map the window and
+  // give it the pointer some time after the page has loaded.
+  bool seen = false;
+  for (int attempt = 0; attempt < 10 && !seen; ++attempt) {
+    click(600, 400);
+    seen = downs(std::chrono::seconds(3)).has_value();
+  }
+  ASSERT_TRUE(seen) << "the page never saw a press inside it";
+  driver().execute("window.__downs = [];");
   click(1, 400);    // the west border
   click(700, 862);  // the south border
   click(601, 401);
-  auto downs = Launcher::poll([&]() -> std::optional<Json> {
-    Json d = driver().execute("return window.__downs;");
-    if (d.size() >= 2) return d;
-    return std::nullopt;
-  });
-  ASSERT_TRUE(downs.has_value());
-  EXPECT_EQ(*downs, Json::parse("[[600,400],[601,401]]"));
+  // The X server delivers presses in order: a border press that reached the page comes first.
+  auto after_borders = downs(std::chrono::seconds(20));
+  ASSERT_TRUE(after_borders.has_value()) << "the page never saw the press after the border presses";
+  EXPECT_EQ(*after_borders, Json::parse("[[601,401]]"));
   // A press on the border does not move or shrink the window by itself.
   Rect after = driver().window_rect();
   EXPECT_EQ(after.width, r.width);

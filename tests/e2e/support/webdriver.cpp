@@ -453,7 +453,8 @@ bool Launcher::wait_for_frame() {
            Json frame = driver_->execute(
                "const w = document.querySelector('.win');"
                "return w && !w.classList.contains('introing') && !document.documentElement.hasAttribute('data-vt')"
-               "  && localStorage.getItem('velmo.setupSeen') === '1' ? true : null;");
+               "  && (localStorage.getItem('velmo.setupSeen') === '1'"
+               "      || document.querySelector('[data-testid=first-run]') !== null) ? true : null;");
            if (frame.is_null()) return std::nullopt;
            return frame;
          }, std::chrono::seconds(60)).has_value();

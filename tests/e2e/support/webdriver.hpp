@@ -133,7 +133,8 @@ class Launcher {
   // Waits until the page has the shell's bridge, or throws.
   void wait_for_page();
   // Waits until the frame has settled: the intro over, no page switch running, and a first
-  // start's opening of PC Setup made; false when it never does.
+  // start's opening of PC Setup made (or the first-run form shown, which opens it later);
+  // false when it never does.
   bool wait_for_frame();
   // Runs `script`, which closes the window, and waits until the driver no longer reaches it
   // (the launcher has ended and its session with it); false while the window stays open.
