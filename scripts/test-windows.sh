@@ -69,8 +69,9 @@ fi
 
 tests_failed=0
 if [[ -z "${DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-  # The window tests need a display; one X server serves the whole run.
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --run-tests "$out" || tests_failed=1
+  # The window tests need a display; one X server serves the whole run, from a server number of
+  # its own since make test starts other X servers at the same moment.
+  xvfb-run -a -n 300 -s "-screen 0 1280x1024x24" "$0" --run-tests "$out" || tests_failed=1
 else
   "$0" --run-tests "$out" || tests_failed=1
 fi

@@ -7,6 +7,9 @@ export default defineConfig({
     globalSetup: ['tests/browser/setup.ts'],
     testTimeout: 30_000,
     hookTimeout: 60_000,
-    fileParallelism: false,
+    // Each file drives a Chromium of its own; four side by side keep within their times on a
+    // loaded machine and take a third of the time of one after another.
+    fileParallelism: true,
+    maxWorkers: 4,
   },
 });
