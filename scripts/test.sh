@@ -65,7 +65,7 @@ stage "C++ tests" cpp_tests
 joined "Build under $sanitized"
 
 if [[ -x "$here/scripts/test-windows.sh" ]]; then
-  beside "Windows build under Wine" nice -n 10 "$here/scripts/test-windows.sh" "$build"
+  beside "Windows build under Wine" nice -n 10 "$here/scripts/test-windows.sh"
 fi
 if [[ -f "$here/ui/package.json" ]]; then
   beside "Front-end tests" front_end_tests
