@@ -141,9 +141,10 @@ class Launcher {
   bool closes_by(const std::string& script);
 
   // Polls `probe` until it gives a value or the deadline passes (for outside processes and the
-  // window's own event loop, which no test clock can drive).
+  // window's own event loop, which no test clock can drive). The deadline only bounds a wait
+  // that has gone wrong: a loaded machine can take many seconds over what an idle one does.
   static std::optional<Json> poll(const std::function<std::optional<Json>()>& probe,
-                                  std::chrono::milliseconds deadline = std::chrono::seconds(20),
+                                  std::chrono::milliseconds deadline = std::chrono::seconds(60),
                                   std::chrono::milliseconds interval = std::chrono::milliseconds(50));
 
  private:
