@@ -268,6 +268,13 @@ TEST_F(LauncherPointer, APressOnTheTitleBarMovesTheWindowWithThePointer) {
     // Each step reaches the window and its page before the next.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   };
+  auto seen_downs = [&] {
+    return Launcher::poll([&]() -> std::optional<Json> {
+      Json d = driver().execute("return window.__downs;");
+      if (!d.empty()) return d;
+      return std::nullopt;
+    });
+  };
   Rect before{}, after{};
   for (int attempt = 0; attempt < 10; ++attempt) {
     driver().execute("window.__downs = [];");
@@ -275,13 +282,30 @@ TEST_F(LauncherPointer, APressOnTheTitleBarMovesTheWindowWithThePointer) {
     const int x = before.x + at[0].get<int>(), y = before.y + at[1].get<int>();
     xdotool({"mousemove", std::to_string(x), std::to_string(y)});
     xdotool({"mousedown", "1"});
+    // While pages cross-fade the document takes every press; then the press is made again.
+    auto down = seen_downs();
+    ASSERT_TRUE(down.has_value()) << "the page never saw the press";
+    if (*down == Json::parse(R"(["HTML"])")) {
+      xdotool({"mouseup", "1"});
+      continue;
+    }
+    // The window follows the pointer from the moment the shell has begun the move, which on a
+    // loaded machine may come after the pointer has already gone on: it is moved again until
+    // the window stands where the pointer took it.
     xdotool({"mousemove", std::to_string(x + 60), std::to_string(y + 30)});
-    xdotool({"mousemove", std::to_string(x + 120), std::to_string(y + 60)});
+    for (int step = 0; step < 40; ++step) {
+      xdotool({"mousemove", std::to_string(x + 119), std::to_string(y + 59)});
+      xdotool({"mousemove", std::to_string(x + 120), std::to_string(y + 60)});
+      auto moved = Launcher::poll([&]() -> std::optional<Json> {
+        Rect now = driver().window_rect();
+        if (now.x - before.x == 120 && now.y - before.y == 60) return Json(true);
+        return std::nullopt;
+      }, std::chrono::milliseconds(500));
+      if (moved) break;
+    }
     xdotool({"mouseup", "1"});
     after = driver().window_rect();
-    // The first visit opens PC Setup by itself; while its pages cross-fade the document takes
-    // every press. Then the press is made again.
-    if (driver().execute("return window.__downs;") != Json::parse(R"(["HTML"])")) break;
+    break;
   }
   EXPECT_EQ(driver().execute("return window.__downs;"), Json::parse(R"(["chip"])"));
   EXPECT_EQ(after.x - before.x, 120);

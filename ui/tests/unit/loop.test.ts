@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { END_MARGIN, STILL_AFTER, WATCH_MS, keepLooping, type LoopVideo } from '../../src/frame/loop';
+import { END_MARGIN, MAX_BACKOFF, STILL_AFTER, WATCH_MS, keepLooping, type LoopVideo } from '../../src/frame/loop';
 
 // A video whose clock the test moves; `stuckAtEnd` plays WebKitGTK's loop that, resumed near its
 // end, stands at the end with `paused` false instead of wrapping round.
@@ -7,6 +7,8 @@ class FakeVideo implements LoopVideo {
   currentTime = 0;
   duration = 8.5;
   paused = true;
+  seeking = false;
+  loads = 0;
   error: { code: number } | null = null;
   stuckAtEnd = false;
   frozen = false;
@@ -18,6 +20,18 @@ class FakeVideo implements LoopVideo {
   }
   pause() {
     this.paused = true;
+  }
+  load() {
+    this.loads += 1;
+    this.currentTime = 0;
+    this.paused = true;
+  }
+  listeners = new Set<() => void>();
+  addEventListener(_type: 'timeupdate', listener: () => void) {
+    this.listeners.add(listener);
+  }
+  removeEventListener(_type: 'timeupdate', listener: () => void) {
+    this.listeners.delete(listener);
   }
   advance(seconds: number) {
     if (this.paused || this.frozen) return;
@@ -82,18 +96,42 @@ describe('the play loop', () => {
     expect(states).not.toContain(true);
   });
 
-  test('a loop whose time stands still shows the still picture, and hides it once it moves', () => {
+  test('a loop whose time stands still is started again less and less often, then loaded afresh under its still picture', () => {
     const video = new FakeVideo();
     video.frozen = true;
     const { clock, states } = start(video, 1);
-    clock.tick(STILL_AFTER);
+    const waits: number[] = [];
+    for (let i = 0; i < STILL_AFTER; i += 1) {
+      clock.tick();
+      waits.push(clock.pending!.ms);
+    }
+    expect(waits).toEqual([1, 1, 2, 4].map((n) => n * WATCH_MS));
     expect(states).not.toContain(true);
+    expect(video.loads).toBe(0);
     clock.tick();
     expect(states.at(-1)).toBe(true);
-    expect(video.plays).toBeGreaterThan(STILL_AFTER);
+    expect(video.loads).toBe(1);
+    expect(video.paused).toBe(false);
+    clock.tick(3);
+    expect(clock.pending!.ms).toBe(MAX_BACKOFF * WATCH_MS);
+    // Moving again, it is seen at its first time update, not at the next look.
     video.frozen = false;
-    clock.tick(2);
+    video.currentTime += 0.25;
+    for (const l of video.listeners) l();
     expect(states.at(-1)).toBe(false);
+    expect(clock.pending!.ms).toBe(WATCH_MS);
+  });
+
+  test('a seek still under way is left to finish', () => {
+    const video = new FakeVideo();
+    video.frozen = true;
+    const { clock } = start(video, 8.4);
+    clock.tick();
+    video.seeking = true;
+    const plays = video.plays;
+    clock.tick(2);
+    expect(video.plays).toBe(plays);
+    expect(video.paused).toBe(false);
   });
 
   test('a loop with an error shows the still picture and is no longer looked at', () => {
@@ -112,5 +150,6 @@ describe('the play loop', () => {
     clock.tick(2);
     stop();
     expect(clock.pending).toBeNull();
+    expect(video.listeners.size).toBe(0);
   });
 });
