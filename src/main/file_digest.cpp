@@ -15,21 +15,27 @@ namespace {
 
 Error file_error(const platform::FileError& e) { return Error::os(e.code, e.message); }
 
+Result<std::string> hex_of(platform::Sha256& hasher) {
+  auto digest = hasher.finish();
+  if (!digest) return fail("The system could not compute a SHA-256 digest");
+  std::string out;
+  push_hex_lower(std::span<const unsigned char>(*digest), out);
+  return out;
+}
+
 // The digest as lower-case hexadecimal digits.
 class Sha256 {
  public:
   void update(std::span<const std::byte> bytes) { hasher_.update(bytes); }
-  Result<std::string> hex() {
-    auto digest = hasher_.finish();
-    if (!digest) return fail("The system could not compute a SHA-256 digest");
-    std::string out;
-    push_hex_lower(std::span<const unsigned char>(*digest), out);
-    return out;
-  }
+  Result<std::string> hex() { return hex_of(hasher_); }
 
  private:
   platform::Sha256 hasher_;
 };
+
+std::uint64_t entry_cap(const RuntimeFileSpec& rule) {
+  return rule.size ? *rule.size : rule.limit ? *rule.limit : kDefaultEntryCap;
+}
 
 }  // namespace
 
@@ -71,6 +77,24 @@ Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
     total += *got;
   }
   return total;
+}
+
+Status HashingWriter::write(std::span<const std::byte> bytes) {
+  if (auto e = file_.write_all(bytes)) return fail(file_error(e));
+  hasher_.update(bytes);
+  written_ += bytes.size();
+  return {};
+}
+
+Result<std::string> HashingWriter::finish() { return hex_of(hasher_); }
+
+Result<HashedCopy> copy_hashing(const ByteSource& source, platform::File& file, std::uint64_t cap) {
+  HashingWriter writer(file);
+  auto total = copy_at_most(source, cap, [&](std::span<const std::byte> bytes) { return writer.write(bytes); });
+  if (!total) return fail(total.error());
+  auto digest = writer.finish();
+  if (!digest) return fail(digest.error());
+  return HashedCopy{*total, std::move(*digest)};
 }
 
 Result<std::optional<std::string>> sha256_file_cancellable(
@@ -122,26 +146,19 @@ Result<TempFile> extract_verified_entry(const ByteSource& entry, const fs::path&
                                         const RuntimeFileSpec& rule) {
   auto temp = TempFile::create_in(folder);
   if (!temp) return fail(temp.error());
-  std::uint64_t cap = rule.size ? *rule.size : rule.limit ? *rule.limit : kDefaultEntryCap;
+  auto copy = copy_hashing(entry, temp->file(), entry_cap(rule));
+  if (!copy) return fail(copy.error());
+  return accept_verified_file(std::move(*temp), *copy, rule);
+}
 
-  auto total = copy_at_most(entry, cap, [&](std::span<const std::byte> bytes) -> Status {
-    if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
-    return {};
-  });
-  if (!total) return fail(total.error());
-  std::uint64_t copied = *total;
-  if (copied > cap) return fail(fmt::format("{} exceeds the file size limit", rule.name));
-  if (rule.size && *rule.size != copied) {
+Result<TempFile> accept_verified_file(TempFile temp, const HashedCopy& copy, const RuntimeFileSpec& rule) {
+  if (copy.bytes > entry_cap(rule)) return fail(fmt::format("{} exceeds the file size limit", rule.name));
+  if (rule.size && *rule.size != copy.bytes) {
     return fail(fmt::format("Size mismatch for {}. Expected {} bytes, received {}", rule.name,
-                            *rule.size, copied));
+                            *rule.size, copy.bytes));
   }
-  if (auto e = temp->file().seek_start()) {
-    return fail(file_error(e).context(display_path(temp->path())));
-  }
-  auto digest = sha256_open_file_limited(temp->file(), cap);
-  if (!digest) return fail(digest.error());
-  if (auto s = check_sha256_hex(*digest, rule.sha256, rule.name); !s) return fail(s.error());
-  if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
+  if (auto s = check_sha256_hex(copy.sha256, rule.sha256, rule.name); !s) return fail(s.error());
+  if (auto e = temp.file().flush_to_disk()) return fail(file_error(e));
   return temp;
 }
 

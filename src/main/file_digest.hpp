@@ -13,6 +13,7 @@
 
 #include "main/file_helpers.hpp"
 #include "main/runtime_file_spec.hpp"
+#include "platform/sha256.hpp"
 
 namespace velmo {
 
@@ -25,6 +26,38 @@ ByteSource file_source(platform::File& file);
 // most one byte past the cap is ever read. The count read, or the first error of either side.
 Result<std::uint64_t> copy_at_most(const ByteSource& source, std::uint64_t cap,
                                    const std::function<Status(std::span<const std::byte>)>& sink);
+
+// Writes to a file and feeds the same bytes into a SHA-256 on their way, so a file just written
+// is never read back for its digest.
+class HashingWriter {
+ public:
+  explicit HashingWriter(platform::File& file) : file_(file) {}
+  Status write(std::span<const std::byte> bytes);
+  std::uint64_t written() const { return written_; }
+  // The digest as 64 lower-case hexadecimal digits. Once only.
+  Result<std::string> finish();
+
+ private:
+  platform::File& file_;
+  platform::Sha256 hasher_;
+  std::uint64_t written_ = 0;
+};
+
+struct HashedCopy {
+  std::uint64_t bytes = 0;  // cap + 1 when the source held more than the cap
+  std::string sha256;
+};
+// copy_at_most into `file` through a HashingWriter.
+Result<HashedCopy> copy_hashing(const ByteSource& source, platform::File& file, std::uint64_t cap);
+
+// A downloaded file, rewound to its start, with the digest of its bytes when it was taken as
+// they arrived (a file from elsewhere comes without one and is hashed by reading it).
+struct HashedFile {
+  HashedFile(platform::File f, std::optional<std::string> digest = std::nullopt)
+      : file(std::move(f)), sha256(std::move(digest)) {}
+  platform::File file;
+  std::optional<std::string> sha256;
+};
 
 // The file's digest, or nothing when `cancel` was set (tested before each 4 MiB block).
 // `on_block`, when given, hears the size of every block read, for progress.
@@ -48,6 +81,8 @@ inline constexpr std::uint64_t kDefaultEntryCap = 192ull * 1024 * 1024;
 // size and its pinned digest. The returned file is flushed to the disk, ready to be renamed.
 Result<TempFile> extract_verified_entry(const ByteSource& entry, const std::filesystem::path& folder,
                                         const RuntimeFileSpec& rule);
+// The checks of extract_verified_entry over a file already written into `temp` as `copy`.
+Result<TempFile> accept_verified_file(TempFile temp, const HashedCopy& copy, const RuntimeFileSpec& rule);
 // The same for an archive the player imported from disk.
 Result<TempFile> extract_verified_imported_entry(const ByteSource& entry,
                                                  const std::filesystem::path& folder,

@@ -574,6 +574,15 @@ Result<platform::File> download_to_file(const HttpClient& client, std::string_vi
                                         std::string_view label, platform::File file,
                                         std::uint64_t cap, const DownloadProgress& progress,
                                         const SteadyNow& now) {
+  auto got = download_to_hashed_file(client, url, label, std::move(file), cap, progress, now);
+  if (!got) return std::unexpected(std::move(got.error()));
+  return std::move(got->file);
+}
+
+Result<HashedFile> download_to_hashed_file(const HttpClient& client, std::string_view url,
+                                           std::string_view label, platform::File file,
+                                           std::uint64_t cap, const DownloadProgress& progress,
+                                           const SteadyNow& now) {
   auto downloading = [&](Error e) {
     return fail(std::move(e).context(fmt::format(fmt::runtime(texts::downloading), label)));
   };
@@ -596,21 +605,24 @@ Result<platform::File> download_to_file(const HttpClient& client, std::string_vi
   auto last_report = clock();
   std::vector<std::byte> chunk(kFileChunk);
   std::uint64_t received = 0;
+  HashingWriter writer(file);
   for (;;) {
     auto n = body.read(chunk);
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     received += *n;
     if (received > cap) return too_large();
-    if (auto e = file.write_all(std::span(chunk).first(*n))) return fail(Error::os(e.code, e.message));
+    if (auto s = writer.write(std::span(chunk).first(*n)); !s) return fail(std::move(s.error()));
     if (progress && clock() - last_report >= kProgressEvery) {
       progress(received, total);
       last_report = clock();
     }
   }
   if (progress) progress(received, total);
+  auto digest = writer.finish();
+  if (!digest) return fail(std::move(digest.error()));
   if (auto e = file.seek_start()) return fail(Error::os(e.code, e.message));
-  return file;
+  return HashedFile(std::move(file), std::move(*digest));
 }
 
 std::string seconds_text(std::chrono::nanoseconds d) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "main/error.hpp"
+#include "main/file_digest.hpp"
 #include "main/http_urls.hpp"
 #include "main/release_hosts.hpp"
 #include "platform/file.hpp"
@@ -114,6 +115,11 @@ Result<platform::File> download_to_file(const HttpClient& client, std::string_vi
                                         std::string_view label, platform::File file,
                                         std::uint64_t cap, const DownloadProgress& progress,
                                         const SteadyNow& now = {});
+// The same, with the digest of the bytes taken as they were written.
+Result<HashedFile> download_to_hashed_file(const HttpClient& client, std::string_view url,
+                                           std::string_view label, platform::File file,
+                                           std::uint64_t cap, const DownloadProgress& progress,
+                                           const SteadyNow& now = {});
 
 // "20" for 20 s, "2.5" for 2.5 s: seconds in their shortest decimal form.
 std::string seconds_text(std::chrono::nanoseconds d);

@@ -225,18 +225,13 @@ Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mod
     if (auto e = asset.file.seek_start()) return fail(file_error(e));
     source = file_source(asset.file);
   }
-  auto copied = copy_at_most(source, limits.file_cap, [&](std::span<const std::byte> bytes) -> Status {
-    if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
-    return {};
-  });
+  auto copied = copy_hashing(source, temp->file(), limits.file_cap);
   if (!copied) return fail(copied.error());
-  if (*copied > limits.file_cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
-  if (auto e = temp->file().seek_start()) return fail(file_error(e));
-  auto digest = sha256_open_file_limited(temp->file(), limits.hash_cap);
-  if (!digest) return fail(digest.error());
+  if (copied->bytes > limits.file_cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
+  if (copied->bytes > limits.hash_cap) return fail("File exceeds the download limit");
   if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
   temp->file().close();
-  return PreparedFile{planned.clean, planned.key, std::move(*temp), std::move(*digest)};
+  return PreparedFile{planned.clean, planned.key, std::move(*temp), std::move(copied->sha256)};
 }
 
 std::set<std::string> compared_keys(const std::vector<std::string>& keys) {
@@ -275,11 +270,11 @@ bool path_within(const fs::path& inner, const fs::path& root) {
   return true;
 }
 
-Result<platform::File> download_mod_asset(const HttpClient& client, const Asset& asset,
-                                          const DownloadProgress& progress, std::uint64_t cap) {
+Result<HashedFile> download_mod_asset(const HttpClient& client, const Asset& asset,
+                                      const DownloadProgress& progress, std::uint64_t cap) {
   platform::File file;
   if (auto e = platform::File::create_anonymous_temp(file)) return fail(file_error(e));
-  return download_to_file(client, asset.url, asset.name, std::move(file), cap, progress);
+  return download_to_hashed_file(client, asset.url, asset.name, std::move(file), cap, progress);
 }
 
 Result<Removal> remove_recorded_file(const fs::path& mods_folder, const fs::path& canonical_mods,
@@ -344,15 +339,19 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
   // Every download verified before anything is planned.
   std::vector<DownloadedAsset> assets;
   for (const Asset& asset : mod.assets) {
-    auto file = download(asset);
-    if (!file) return fail(file.error());
+    auto got = download(asset);
+    if (!got) return fail(got.error());
+    platform::File* file = &got->file;
     std::uint64_t size = 0;
     if (auto e = file->size(size)) return fail(file_error(e));
     if (size != asset.size) {
       return fail(fmt::format("{} is {} bytes, the catalogue says {}{}", asset.name, size, asset.size, kNothingWritten));
     }
-    if (auto e = file->seek_start()) return fail(file_error(e));
-    auto digest = sha256_open_file_limited(*file, limits.hash_cap);
+    Result<std::string> digest = got->sha256.value_or("");
+    if (!got->sha256 || size > limits.hash_cap) {
+      if (auto e = file->seek_start()) return fail(file_error(e));
+      digest = sha256_open_file_limited(*file, limits.hash_cap);
+    }
     if (!digest) return fail(digest.error());
     if (auto s = check_sha256_hex(*digest, asset.sha256, asset.name); !s) {
       return fail(s.error().context("Nothing was written"));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "main/error.hpp"
+#include "main/file_digest.hpp"
 #include "main/http.hpp"
 #include "mods/catalogue.hpp"
 #include "mods/record.hpp"
@@ -26,8 +27,9 @@ struct InstallLimits {
   std::uint64_t file_cap = 192ull * 1024 * 1024;  // every file written: exactly this passes
 };
 
-// Gives an open file holding the asset's bytes, read from its start.
-using DownloadAsset = std::function<Result<platform::File>(const Asset&)>;
+// Gives an open file holding the asset's bytes, read from its start, with their digest when the
+// download took it.
+using DownloadAsset = std::function<Result<HashedFile>(const Asset&)>;
 
 // The kept list: recorded paths of the previous version's files that the new version does not
 // write and that were left in place because they no longer hold what the launcher wrote.
@@ -37,7 +39,7 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const std::fi
 
 // Into an anonymous temporary file, reporting (bytes, announced length): 0 before the first read,
 // then at most every 100 ms, and once when the body has ended.
-Result<platform::File> download_mod_asset(const HttpClient& client, const Asset& asset,
+Result<HashedFile> download_mod_asset(const HttpClient& client, const Asset& asset,
                                           const DownloadProgress& progress,
                                           std::uint64_t cap = InstallLimits{}.download_cap);
 

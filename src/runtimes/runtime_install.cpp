@@ -74,19 +74,17 @@ Status extract_package_files(ZipReader& archive, const RuntimePackageSpec& row, 
   return {};
 }
 
-// The archive in `file` (at `path`, `length` bytes): its pinned size and digest, then its files.
+// The archive at `path` (`length` bytes, whose digest was taken as it was read or written): its
+// pinned size and digest, then its files.
 Status verify_archive(const ArchiveSource& source, const RuntimePackageSpec& row, const fs::path& path,
-                      platform::File& file, std::uint64_t length, const fs::path& folder,
+                      std::string_view digest, std::uint64_t length, const fs::path& folder,
                       EntryExtractor extract, Verified& out) {
   if (source.size && *source.size != length) {
     return fail(fmt::format("Size mismatch for the runtime archive. Expected {} bytes, received {}",
                             *source.size, length));
   }
   if (source.sha256) {
-    if (auto e = file.seek_start()) return fail(file_error(e));
-    auto digest = sha256_open_file_limited(file, archive_cap(source));
-    if (!digest) return fail(std::move(digest.error()));
-    if (auto s = check_sha256_hex(*digest, *source.sha256, "the runtime archive"); !s) return s;
+    if (auto s = check_sha256_hex(digest, *source.sha256, "the runtime archive"); !s) return s;
   }
   auto archive = ZipReader::open(path);
   if (!archive) return fail(std::move(archive.error()).context("Opening the runtime archive"));
@@ -124,7 +122,8 @@ Status install_files(const App& app, const HttpClient& client, const FilesSource
     std::string url = fmt::format("{}/{}", source.base, file.name);
     auto download = download_runtime_file(app, client, row.id, folder, url, file.name, file_cap(file), now);
     if (!download) return fail(std::move(download.error()));
-    auto proven = extract_verified_entry(file_source(download->file()), folder, file);
+    // The download itself, hashed as it came, is the file to place.
+    auto proven = accept_verified_file(std::move(download->temp), download->copy, file);
     if (!proven) return fail(std::move(proven.error()));
     verified.push_back({&file, std::move(*proven)});
   }
@@ -142,7 +141,7 @@ Status install_archive(const App& app, const HttpClient& client, const ArchiveSo
     if (!download) return fail(std::move(download.error()));
     send_step(app, row.id, "Verifying archive files");
     // The archive's temporary file goes at the end of this block, whatever happened.
-    auto s = verify_archive(source, row, download->path(), download->file(), length_of(download->path()),
+    auto s = verify_archive(source, row, download->temp.path(), download->copy.sha256, download->copy.bytes,
                             folder, &extract_verified_entry, verified);
     if (!s) return s;
   }
@@ -198,7 +197,7 @@ Status import_one(const App& app, const RuntimePackageSpec& row, const fs::path&
   if (!archive) {
     return fail(fmt::format("SHA-256 mismatch: {} does not match a file for {}", name, row.title));
   }
-  auto s = verify_archive(*archive, row, chosen, file, length_of(chosen), folder,
+  auto s = verify_archive(*archive, row, chosen, *digest, length_of(chosen), folder,
                           &extract_verified_imported_entry, out);
   if (!s) {
     return fail(std::move(s.error()).context(
@@ -209,18 +208,20 @@ Status import_one(const App& app, const RuntimePackageSpec& row, const fs::path&
 
 }  // namespace
 
-Result<TempFile> download_runtime_file(const App& app, const HttpClient& client, std::string_view id,
-                                       const fs::path& folder, std::string_view url, std::string_view label,
-                                       std::uint64_t cap, const SteadyNow& now) {
+Result<DownloadedFile> download_runtime_file(const App& app, const HttpClient& client, std::string_view id,
+                                             const fs::path& folder, std::string_view url,
+                                             std::string_view label, std::uint64_t cap, const SteadyNow& now) {
   auto temp = TempFile::create_in(folder);
   if (!temp) return fail(std::move(temp.error()));
   auto progress = [&](std::uint64_t received, std::optional<std::uint64_t> total) {
     send_progress(app, id, label, received, total);
   };
-  auto body = download_to_file(client, url, label, std::move(temp->file()), cap, progress, now);
+  auto body = download_to_hashed_file(client, url, label, std::move(temp->file()), cap, progress, now);
   if (!body) return fail(std::move(body.error()));  // the temporary file goes with `temp`
-  temp->file() = std::move(*body);
-  return std::move(*temp);
+  std::uint64_t bytes = 0;
+  if (auto e = body->file.size(bytes)) return fail(file_error(e));
+  temp->file() = std::move(body->file);
+  return DownloadedFile{std::move(*temp), {bytes, std::move(*body->sha256)}};
 }
 
 Status check_authenticode_signer(const std::vector<VerifiedFile>& files,

@@ -47,9 +47,13 @@ Status remove_runtime_package(const std::filesystem::path& core_folder, const st
 
 // GETs `url` into a temporary file in `folder` under `cap`, sending `runtime-progress` under
 // `label`: at 0 bytes, then at most every 100 ms, then once at the end.
-Result<TempFile> download_runtime_file(const App& app, const HttpClient& client, std::string_view id,
-                                       const std::filesystem::path& folder, std::string_view url,
-                                       std::string_view label, std::uint64_t cap, const SteadyNow& now);
+struct DownloadedFile {
+  TempFile temp;
+  HashedCopy copy;  // its length and the digest taken as it was written
+};
+Result<DownloadedFile> download_runtime_file(const App& app, const HttpClient& client, std::string_view id,
+                                             const std::filesystem::path& folder, std::string_view url,
+                                             std::string_view label, std::uint64_t cap, const SteadyNow& now);
 
 // Each .dll of the list must be signed, validly, by exactly `signer`; nothing is checked without one.
 Status check_authenticode_signer(const std::vector<VerifiedFile>& files,

@@ -4,6 +4,9 @@
 #include <zip.h>
 
 #include <cctype>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "main/zip_reader.hpp"
 #include "support/temp_dir.hpp"
@@ -69,6 +72,30 @@ fs::path make_zip(const TempDir& dir, const std::vector<std::pair<std::string, s
 }
 
 constexpr std::string_view kTenDigest = "84d89877f0d4041efb6bf91a16f0248f2fd573e6af05c19f96bedb9f882f7882";
+
+// What the hashing copy wrote, its count and its digest, for sources within and past the cap.
+TEST(CopyHashing, TheDigestIsOfTheBytesWritten) {
+  TempDir dir;
+  const std::string text = "abc";
+  for (auto [cap, bytes] : {std::pair<std::uint64_t, std::uint64_t>{3, 3}, {100, 3}, {2, 3}}) {
+    std::size_t at = 0;
+    ByteSource source = [&](std::span<std::byte> buf) -> Result<size_t> {
+      size_t n = std::min(buf.size(), text.size() - at);
+      std::memcpy(buf.data(), text.data() + at, n);
+      at += n;
+      return n;
+    };
+    platform::File out;
+    const fs::path path = dir / fmt::format("copy-{}", cap);
+    ASSERT_FALSE(platform::File::create_new(path, out));
+    auto copy = copy_hashing(source, out, cap);
+    ASSERT_TRUE(copy) << copy.error().text();
+    out.close();
+    EXPECT_EQ(copy->bytes, bytes) << cap;  // one byte past the cap shows the source held more
+    EXPECT_EQ(copy->sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(read_text(path), text);
+  }
+}
 
 TEST(ExtractVerifiedEntry, ChecksSizeCapAndDigest) {
   TempDir dir;

@@ -77,6 +77,19 @@ TEST_F(DownloadToFile, WritesTheBodyAndHandsTheFileBackRewound) {
   EXPECT_EQ(requests[0].header("Accept"), "*/*");
 }
 
+// The digest is taken as the bytes are written, so it is the file's without reading it back.
+TEST_F(DownloadToFile, TheHashedDownloadCarriesTheDigestOfWhatItWrote) {
+  server.on("/mod.zip", Reply::generated(3'000'000));
+  auto got = download_to_hashed_file(client(), kUrl, "mod.zip", new_file("hashed"), 512ull << 20, {});
+  ASSERT_TRUE(got) << got.error().text();
+  ASSERT_TRUE(got->sha256);
+  platform::File written;
+  ASSERT_FALSE(platform::File::open_read(dir / "hashed", written));
+  auto read_back = sha256_file_limited(std::move(written), 512ull << 20);
+  ASSERT_TRUE(read_back);
+  EXPECT_EQ(*got->sha256, *read_back);
+}
+
 TEST_F(DownloadToFile, ProgressIsReportedAtStartAtEndAndAtMostEvery100ms) {
   server.on("/mod.zip", Reply::generated(1'000'000));
   auto t0 = std::chrono::steady_clock::time_point();
