@@ -1,6 +1,9 @@
 #include "diagnostics/game_files_check.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
+
 #include <fmt/format.h>
 
 #include "main/file_digest.hpp"
@@ -73,47 +76,97 @@ GameFilesResult check_game_files_full(std::string_view game_dir, const GameFiles
   ProgressPacer pacer(app, seams.clock, timer);
   const FileHasher& hash = seams.hash ? seams.hash : FileHasher(sha256_file_cancellable);
 
-  for (const auto& entry : entries) {
-    if (cancel.load()) {
-      result.state = GameFilesState::cancelled;
-      break;
-    }
-    progress.file = entry.name;
-    const std::uint64_t expected = entry.size.value_or(0);
-    const std::uint64_t bytes_before = progress.done_bytes;
-    auto problem = [&](std::string kind, std::optional<std::uint64_t> found = std::nullopt) {
-      result.problems.push_back({entry.name, std::move(kind), found, expected});
-    };
+  // Files are taken in manifest order by as many workers as there are cores (each with its own
+  // 4 MiB buffer); their problems land in manifest order, and the progress is counted as one.
+  std::vector<std::optional<GameFileProblem>> problems(entries.size());
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancelled{false};
+  std::mutex counting;
+  auto check_files = [&] {
+    for (;;) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= entries.size()) return;
+      if (cancel.load()) {
+        cancelled = true;
+        return;
+      }
+      const auto& entry = entries[i];
+      const std::uint64_t expected = entry.size.value_or(0);
+      std::uint64_t read = 0;
+      {
+        std::lock_guard lock(counting);
+        progress.file = entry.name;
+      }
+      auto problem = [&](std::string kind, std::optional<std::uint64_t> found = std::nullopt) {
+        problems[i] = GameFileProblem{entry.name, std::move(kind), found, expected};
+      };
 
-    const fs::path path = game_file_path(folder, entry.name);
-    std::error_code ec;
-    // Links are followed, as reading the file follows them; only a regular file can be the one.
-    auto status = fs::status(path, ec);
-    std::uint64_t length = 0;
-    if (!ec && fs::is_regular_file(status)) length = fs::file_size(path, ec);
-    if (ec || !fs::is_regular_file(status)) {
-      problem("missing");
-    } else if (length != expected) {
-      problem("size", length);
-    } else {
-      auto digest = hash(path, cancel, [&](std::uint64_t n) {
-        progress.done_bytes += n;
-        pacer.maybe_send(progress);
-      });
-      if (!digest) {
-        problem("unreadable");
-      } else if (!*digest) {
-        // Cancelled mid-file: the file counts whole, as if read, and is not finished.
-        progress.done_bytes = bytes_before + expected;
-        result.state = GameFilesState::cancelled;
-        break;
-      } else if (**digest != entry.sha256.value_or("")) {
-        problem("changed");
+      const fs::path path = game_file_path(folder, entry.name);
+      std::error_code ec;
+      // Links are followed, as reading the file follows them; only a regular file can be the one.
+      auto status = fs::status(path, ec);
+      std::uint64_t length = 0;
+      if (!ec && fs::is_regular_file(status)) length = fs::file_size(path, ec);
+      bool stopped = false;
+      if (ec || !fs::is_regular_file(status)) {
+        problem("missing");
+      } else if (length != expected) {
+        problem("size", length);
+      } else {
+        auto digest = hash(path, cancel, [&](std::uint64_t n) {
+          read += n;
+          std::lock_guard lock(counting);
+          progress.done_bytes += n;
+          pacer.maybe_send(progress);
+        });
+        if (!digest) {
+          problem("unreadable");
+        } else if (!*digest) {
+          stopped = true;  // cancelled mid-file: it counts whole, as if read, and is not finished
+        } else if (**digest != entry.sha256.value_or("")) {
+          problem("changed");
+        }
+      }
+      std::lock_guard lock(counting);
+      progress.done_bytes += expected - std::min(read, expected);
+      if (stopped) {
+        cancelled = true;
+        return;
+      }
+      ++progress.done_files;
+      pacer.maybe_send(progress, progress.done_files == progress.total_files);
+    }
+  };
+  const std::size_t workers = std::clamp<std::size_t>(
+      seams.workers ? seams.workers : std::max(1u, std::thread::hardware_concurrency()), 1,
+      std::max<std::size_t>(entries.size(), 1));
+  // A worker's failure ends the check as it would on the one thread: the others stop taking
+  // files, and it is raised again here once they are done.
+  std::exception_ptr failed;
+  auto worker = [&] {
+    try {
+      check_files();
+    } catch (...) {
+      std::lock_guard lock(counting);
+      if (!failed) failed = std::current_exception();
+      next = entries.size();
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t k = 1; k < workers; ++k) {
+      try {
+        helpers.emplace_back(worker);
+      } catch (const std::system_error&) {
+        break;  // fewer workers, the same check
       }
     }
-    progress.done_bytes = bytes_before + expected;
-    ++progress.done_files;
-    pacer.maybe_send(progress, progress.done_files == progress.total_files);
+    worker();
+  }
+  if (failed) std::rethrow_exception(failed);
+  if (cancelled) result.state = GameFilesState::cancelled;
+  for (auto& p : problems) {
+    if (p) result.problems.push_back(std::move(*p));
   }
 
   if (result.state == GameFilesState::ok && !result.problems.empty()) {

@@ -78,12 +78,16 @@ TEST(GameFilesCheck, EachKindOfDifferenceIsFoundAndCountedWhole) {
   std::ofstream(g.folder() / "changed.bin", std::ios::binary | std::ios::trunc) << "abcdeF";
   fs::remove(g.folder() / "gone.bin");
 
+  std::mutex m;
   std::vector<std::string> hashed;
   CheckSeams seams;
   seams.clock = stepping_clock(1ms);
   seams.hash = [&](const fs::path& p, const std::atomic<bool>& cancel,
                    const std::function<void(std::uint64_t)>& on_block) -> Result<std::optional<std::string>> {
-    hashed.push_back(p.filename().string());
+    {
+      std::lock_guard lock(m);
+      hashed.push_back(p.filename().string());
+    }
     if (p.filename() == "locked.bin") return fail("Permission denied");
     return sha256_file_cancellable(p, cancel, on_block);
   };
@@ -100,7 +104,8 @@ TEST(GameFilesCheck, EachKindOfDifferenceIsFoundAndCountedWhole) {
     {"name":"locked.bin","kind":"unreadable","found":null,"expected":3},
     {"name":"gone.bin","kind":"missing","found":null,"expected":7}])"));
   // A file of another size is never read.
-  EXPECT_EQ(hashed, (std::vector<std::string>{"ok.bin", "changed.bin", "locked.bin"}));
+  std::sort(hashed.begin(), hashed.end());
+  EXPECT_EQ(hashed, (std::vector<std::string>{"changed.bin", "locked.bin", "ok.bin"}));
   EXPECT_EQ((*r)["bytes"], 4 + 5 + 10 + 6 + 3 + 7);
   auto events = sink->payloads(kGameFilesProgressEvent);
   ASSERT_FALSE(events.empty());
@@ -149,6 +154,7 @@ TEST(GameFilesCheck, CancelDuringALargeFileCountsItWholeAndKeepsTheLastReport) {
   state.game_files_cancel->store(true);  // an old cancel must not end the next check
   int blocks = 0;
   CheckSeams seams;
+  seams.workers = 1;  // what was counted before the cancel is exact only one file at a time
   seams.clock = stepping_clock(1ms);
   seams.hash = [&](const fs::path& p, const std::atomic<bool>& cancel,
                    const std::function<void(std::uint64_t)>& on_block) {
@@ -164,6 +170,71 @@ TEST(GameFilesCheck, CancelDuringALargeFileCountsItWholeAndKeepsTheLastReport) {
   EXPECT_EQ((*r)["problems"].size(), 1u);  // small.bin, found before the cancel
   EXPECT_EQ((*r)["bytes"], 2 + 9 * 1024 * 1024 + 5);
   EXPECT_EQ(test::read_text(report), "the last finished check\n");
+  EXPECT_FALSE(state.game_files_running->load());
+}
+
+// Several files are read at once, never more than the workers, and the answer is the one a
+// check of one file at a time gives.
+TEST(GameFilesCheck, FilesAreReadSideBySideAndAnswerInManifestOrder) {
+  Game g;
+  for (int i = 0; i < 12; ++i) g.add(fmt::format("f{:02}.bin", i), std::string(100 + i, 'a' + i));
+  std::ofstream(g.folder() / "f03.bin", std::ios::binary | std::ios::trunc) << std::string(103, 'x');
+  fs::remove(g.folder() / "f07.bin");
+  std::ofstream(g.folder() / "f10.bin", std::ios::binary | std::ios::trunc) << "short";
+
+  std::mutex m;
+  std::condition_variable cv;
+  int inside = 0, most = 0;
+  CheckSeams seams;
+  seams.workers = 4;
+  seams.hash = [&](const fs::path& p, const std::atomic<bool>& cancel,
+                   const std::function<void(std::uint64_t)>& on_block) {
+    {
+      std::unique_lock lock(m);
+      most = std::max(most, ++inside);
+      cv.notify_all();
+      // The first files wait for a second one to be read beside them.
+      cv.wait_for(lock, 30s, [&] { return most >= 2; });
+    }
+    auto r = sha256_file_cancellable(p, cancel, on_block);
+    std::lock_guard lock(m);
+    --inside;
+    return r;
+  };
+  auto [app, sink] = test::recording_app();
+  Launcher state = Launcher::create(g.dir / "data");
+  auto side_by_side = check_game_files(app, state, config_for(g.folder()), g.entries, seams);
+  ASSERT_TRUE(side_by_side) << side_by_side.error().text();
+  EXPECT_GE(most, 2);
+  EXPECT_LE(most, 4);
+  auto events = sink->payloads(kGameFilesProgressEvent);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back()["doneFiles"], 12);
+  EXPECT_EQ(events.back()["doneBytes"], events.back()["totalBytes"]);
+
+  CheckSeams one;
+  one.workers = 1;
+  auto in_turn = check_game_files(app, state, config_for(g.folder()), g.entries, one);
+  ASSERT_TRUE(in_turn);
+  EXPECT_EQ((*side_by_side)["problems"], (*in_turn)["problems"]);
+  EXPECT_EQ((*side_by_side)["problems"], Json::parse(R"([
+    {"name":"f03.bin","kind":"changed","found":null,"expected":103},
+    {"name":"f07.bin","kind":"missing","found":null,"expected":107},
+    {"name":"f10.bin","kind":"size","found":5,"expected":110}])"));
+  EXPECT_EQ((*side_by_side)["bytes"], (*in_turn)["bytes"]);
+
+  // A cancel stops every worker: no report of it, and the flags as after any check.
+  fs::remove(g.dir / "data/logs" / kGameFilesReport);
+  seams.hash = [&](const fs::path& p, const std::atomic<bool>& cancel,
+                   const std::function<void(std::uint64_t)>& on_block) {
+    state.game_files_cancel->exchange(true);
+    return sha256_file_cancellable(p, cancel, on_block);
+  };
+  auto cancelled = check_game_files(app, state, config_for(g.folder()), g.entries, seams);
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ((*cancelled)["state"], "cancelled");
+  EXPECT_LE((*cancelled)["bytes"].get<std::uint64_t>(), events.back()["totalBytes"].get<std::uint64_t>());
+  EXPECT_FALSE(fs::exists(g.dir / "data/logs" / kGameFilesReport));
   EXPECT_FALSE(state.game_files_running->load());
 }
 
