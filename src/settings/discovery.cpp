@@ -8,6 +8,8 @@
 #include "main/error.hpp"
 #include "main/text.hpp"
 #include "platform/file.hpp"
+#include "platform/folder_listing.hpp"
+#include "platform/text_case.hpp"
 #include "settings/validation.hpp"
 
 namespace velmo {
@@ -29,9 +31,27 @@ bool passes_file_check(const GameDirSearch& s, const fs::path& folder) {
   return quick_game_files_problems(folder, s.entries ? *s.entries : game_files_manifest()).empty();
 }
 
+// Whether the folder holds the game's executable, from its listing when it was listed (a link
+// by that name is asked through the open folder, as is every name when it was not listed).
+bool holds_game_exe(const platform::OpenFolder& dir, const std::vector<platform::ListedEntry>* listing) {
+  if (!listing) return dir.holds_regular_file(kGameExe);
+  const fs::path exe(kGameExe);
+  for (const auto& e : *listing) {
+    if (platform::kFileNamesIgnoreCase ? !equals_ignore_ascii_case(path_text(e.name), kGameExe) : e.name != exe) {
+      continue;
+    }
+    return e.kind == platform::EntryInfo::Kind::file || dir.holds_regular_file(e.name);
+  }
+  return false;
+}
+
+bool under_a_fence(const std::vector<FencedMount>& fenced, const fs::path& canonical);
+
 // One breadth-first walk over every root, with one visit counter for all of them. Each folder
 // travels with its canonical path: below a root nothing is a link, so a sub-folder's canonical
-// path is its parent's with its name, and the fence costs no further query.
+// path is its parent's with its name, and the fence costs no further query. A folder is opened
+// once: its listing says which entries are folders and whether the game's executable is there,
+// and only a folder below a fenced mount is asked for its device.
 // `met` sees every folder taken from a queue, and whether it holds the game's executable.
 template <class Met>
 std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
@@ -49,29 +69,33 @@ std::optional<fs::path> walk(const GameDirSearch& s, Met&& met) {
     while (!queue.empty()) {
       Queued q = std::move(queue.front());
       queue.pop_front();
-      bool holds = holds_game_exe(q.folder);
+      // Listed only when this visit stays within the limits (it counts unless it is the game's).
+      const bool listed = visits + 1 <= s.visit_limit && q.depth <= s.depth_limit;
+      platform::OpenFolder dir;
+      std::vector<platform::ListedEntry> listing;
+      const bool opened = dir.open(q.folder);
+      if (opened && listed) listing = dir.list();
+      bool holds = opened ? holds_game_exe(dir, listed ? &listing : nullptr) : holds_game_exe(q.folder);
       met(q.folder, holds);
       if (holds && passes_file_check(s, q.folder)) return q.folder;
       ++visits;
-      if (visits > s.visit_limit || q.depth > s.depth_limit) continue;
-      fs::directory_iterator it(q.folder, fs::directory_options::skip_permission_denied, ec);
-      for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code entry_ec;
-        // The listing's type costs nothing, but on Windows it takes a junction or a link for a
-        // folder: a folder it names is asked again, so that only a real one is queued.
-        if (it->symlink_status(entry_ec).type() != fs::file_type::directory || entry_ec) continue;
-        const fs::path& child = it->path();
-        if (is_skipped_folder_name(child.filename())) continue;
-        fs::path canonical = q.canonical / child.filename();
+      if (!listed) continue;
+      for (const auto& entry : listing) {
+        // Links and junctions are entries of their own kind: never followed.
+        if (entry.kind != platform::EntryInfo::Kind::folder) continue;
+        if (is_skipped_folder_name(entry.name)) continue;
+        fs::path canonical = q.canonical / entry.name;
         // A fenced mount point is passed over before it is asked anything: a network mount
         // that does not answer must not hold the walk.
         if (is_fence_point(s.fenced, canonical)) continue;
-        platform::EntryInfo own;
-        if (platform::entry_info(child, own) || own.kind != platform::EntryInfo::Kind::folder ||
-            is_fenced(s.fenced, canonical, own.device)) {
-          continue;
+        if (under_a_fence(s.fenced, canonical)) {
+          platform::EntryInfo own;
+          if (dir.entry_info(entry.name, own) || own.kind != platform::EntryInfo::Kind::folder ||
+              is_fenced(s.fenced, canonical, own.device)) {
+            continue;
+          }
         }
-        queue.push_back({child, std::move(canonical), q.depth + 1});
+        queue.push_back({q.folder / entry.name, std::move(canonical), q.depth + 1});
       }
     }
     if (visits > s.visit_limit) return std::nullopt;
@@ -93,6 +117,12 @@ bool is_fenced(const std::vector<FencedMount>& fenced, const fs::path& canonical
     return canonical == m.path || !m.device || !device || *m.device == *device;
   });
 }
+
+namespace {
+bool under_a_fence(const std::vector<FencedMount>& fenced, const fs::path& canonical) {
+  return std::any_of(fenced.begin(), fenced.end(), [&](const FencedMount& m) { return under(canonical, m.path); });
+}
+}  // namespace
 
 bool is_fence_point(const std::vector<FencedMount>& fenced, const fs::path& canonical) {
   return std::any_of(fenced.begin(), fenced.end(),

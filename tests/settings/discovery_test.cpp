@@ -10,6 +10,7 @@
 #endif
 #include "platform/folder_link.hpp"
 #include "settings/discovery.hpp"
+#include "settings/validation.hpp"
 #include "settings_test_support.hpp"
 #include "support/temp_dir.hpp"
 
@@ -67,6 +68,27 @@ TEST_F(Discovery, LinksAreNotFollowedButALinkedRootIsTested) {
   test::FolderLink linked_root(g, dir / "linked-root");
   ASSERT_TRUE(linked_root.made());
   EXPECT_EQ(discover_game_folder(search({dir / "linked-root"})), dir / "linked-root");
+}
+
+// The game's executable counts when it is a regular file, through a link too, whether the walk
+// saw the folder's listing (depth 1) or only tested the folder (depth 4, below the listing).
+TEST_F(Discovery, TheExecutableIsARegularFileLinksFollowedListedOrNot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "std::filesystem of MinGW makes no links to files";
+#endif
+  const fs::path real = dir.write("real.exe", "game");
+  for (std::string rel : {"root/x", "root/a/b/c/x"}) {
+    const fs::path folder = dir / rel;
+    fs::create_directories(folder);
+    auto s = search({dir / "root"});
+    s.skip_check = true;
+    fs::create_directory(folder / std::string(kGameExe));
+    EXPECT_EQ(discover_game_folder(s), std::nullopt) << rel << ": a folder of that name";
+    fs::remove(folder / std::string(kGameExe));
+    fs::create_symlink(real, folder / std::string(kGameExe));
+    EXPECT_EQ(discover_game_folder(s), folder) << rel << ": a link to the file";
+    fs::remove_all(dir / "root");
+  }
 }
 
 TEST_F(Discovery, TheVisitLimitStopsListingButQueuedFoldersAreStillTested) {

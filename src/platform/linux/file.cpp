@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/stat_info.hpp"
+
 namespace velmo::platform {
 
 struct File::Impl {
@@ -202,13 +204,7 @@ FileError entry_info(const std::filesystem::path& path, EntryInfo& out) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
     return from_errno(errno);
   }
-  using Kind = EntryInfo::Kind;
-  out.kind = S_ISLNK(st.st_mode)   ? Kind::link
-             : S_ISDIR(st.st_mode) ? Kind::folder
-             : S_ISREG(st.st_mode) ? Kind::file
-                                   : Kind::other;
-  out.size = static_cast<std::uint64_t>(st.st_size);
-  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out = entry_info_of(st);
   return {};
 }
 
