@@ -570,19 +570,14 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
   return http_detail::http_get(client, url, timeout, nullptr);
 }
 
-Result<platform::File> download_to_file(const HttpClient& client, std::string_view url,
-                                        std::string_view label, platform::File file,
-                                        std::uint64_t cap, const DownloadProgress& progress,
-                                        const SteadyNow& now) {
-  auto got = download_to_hashed_file(client, url, label, std::move(file), cap, progress, now);
-  if (!got) return std::unexpected(std::move(got.error()));
-  return std::move(got->file);
-}
+namespace {
 
-Result<HashedFile> download_to_hashed_file(const HttpClient& client, std::string_view url,
-                                           std::string_view label, platform::File file,
-                                           std::uint64_t cap, const DownloadProgress& progress,
-                                           const SteadyNow& now) {
+using ChunkSink = std::function<Status(std::span<const std::byte>)>;
+
+// The body into `file` through `write`; the file is rewound once the body has ended.
+Status download_body(const HttpClient& client, std::string_view url, std::string_view label,
+                     platform::File& file, std::uint64_t cap, const DownloadProgress& progress,
+                     const SteadyNow& now, const ChunkSink& write) {
   auto downloading = [&](Error e) {
     return fail(std::move(e).context(fmt::format(fmt::runtime(texts::downloading), label)));
   };
@@ -605,23 +600,50 @@ Result<HashedFile> download_to_hashed_file(const HttpClient& client, std::string
   auto last_report = clock();
   std::vector<std::byte> chunk(kFileChunk);
   std::uint64_t received = 0;
-  HashingWriter writer(file);
   for (;;) {
     auto n = body.read(chunk);
     if (!n) return std::unexpected(std::move(n.error()));
     if (*n == 0) break;
     received += *n;
     if (received > cap) return too_large();
-    if (auto s = writer.write(std::span(chunk).first(*n)); !s) return fail(std::move(s.error()));
+    if (auto s = write(std::span(chunk).first(*n)); !s) return fail(std::move(s.error()));
     if (progress && clock() - last_report >= kProgressEvery) {
       progress(received, total);
       last_report = clock();
     }
   }
   if (progress) progress(received, total);
+  if (auto e = file.seek_start()) return fail(Error::os(e.code, e.message));
+  return {};
+}
+
+}  // namespace
+
+Result<platform::File> download_to_file(const HttpClient& client, std::string_view url,
+                                        std::string_view label, platform::File file,
+                                        std::uint64_t cap, const DownloadProgress& progress,
+                                        const SteadyNow& now) {
+  auto write = [&file](std::span<const std::byte> bytes) -> Status {
+    if (auto e = file.write_all(bytes)) return fail(Error::os(e.code, e.message));
+    return {};
+  };
+  if (auto s = download_body(client, url, label, file, cap, progress, now, write); !s) {
+    return std::unexpected(std::move(s.error()));
+  }
+  return file;
+}
+
+Result<HashedFile> download_to_hashed_file(const HttpClient& client, std::string_view url,
+                                           std::string_view label, platform::File file,
+                                           std::uint64_t cap, const DownloadProgress& progress,
+                                           const SteadyNow& now) {
+  HashingWriter writer(file);
+  auto write = [&writer](std::span<const std::byte> bytes) { return writer.write(bytes); };
+  if (auto s = download_body(client, url, label, file, cap, progress, now, write); !s) {
+    return std::unexpected(std::move(s.error()));
+  }
   auto digest = writer.finish();
   if (!digest) return fail(std::move(digest.error()));
-  if (auto e = file.seek_start()) return fail(Error::os(e.code, e.message));
   return HashedFile(std::move(file), std::move(*digest));
 }
 
