@@ -1,41 +1,65 @@
 #include "main/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 namespace velmo {
 
-std::string to_valid_utf8(std::string_view s) {
-  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(s.size());
+namespace {
+
+// The length of the valid UTF-8 sequence at `i`, or 0 when the bytes there are not one.
+size_t sequence_at(std::string_view s, size_t i) {
+  auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t len = 0;
+  uint32_t min = 0;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, min = 0x10000;
+  }
+  if (len == 0 || i + len > s.size()) return 0;
+  uint32_t cp = c & (0xFF >> (len + 1));
+  for (size_t k = 1; k < len; ++k) {
+    auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+// How many bytes from the start are valid UTF-8; plain ASCII is passed eight bytes at a time.
+size_t valid_prefix(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, min = 0x10000;
+    while (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
     }
-    bool ok = len != 0 && i + len <= s.size();
-    uint32_t cp = len ? (c & (0xFF >> (len + 1))) : 0;
-    for (size_t k = 1; ok && k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    ok = ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (ok) {
+    if (i >= s.size()) break;
+    size_t len = sequence_at(s, i);
+    if (len == 0) break;
+    i += len;
+  }
+  return i;
+}
+
+}  // namespace
+
+std::string to_valid_utf8(std::string_view s) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  size_t i = valid_prefix(s);
+  if (i == s.size()) return std::string(s);  // the common case: one copy, nothing to repair
+  std::string out;
+  out.reserve(s.size() + 8);
+  out.append(s.substr(0, i));
+  while (i < s.size()) {
+    if (size_t len = sequence_at(s, i)) {
       out.append(s.substr(i, len));
       i += len;
     } else {
@@ -48,8 +72,7 @@ std::string to_valid_utf8(std::string_view s) {
   return out;
 }
 
-// The repair keeps valid text byte for byte, so text is valid exactly when nothing was replaced.
-bool is_valid_utf8(std::string_view s) { return to_valid_utf8(s) == s; }
+bool is_valid_utf8(std::string_view s) { return valid_prefix(s) == s.size(); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

@@ -46,11 +46,21 @@ void LineSplitter::cut_pieces(std::string_view text, std::size_t keep,
 std::vector<std::string> LineSplitter::feed(std::string_view bytes) {
   std::vector<std::string> lines;
   for (size_t nl; (nl = bytes.find('\n')) != std::string_view::npos;) {
-    partial_.append(bytes.substr(0, nl + 1));
-    std::string line = std::move(partial_);
-    cut_pieces(without_line_end(line), max_, lines);
-    lines.push_back(to_valid_utf8(partial_));
-    partial_.clear();
+    std::string_view line = bytes.substr(0, nl + 1);
+    if (!partial_.empty()) {
+      partial_.append(line);
+      line = partial_;
+    }
+    line = without_line_end(line);
+    if (line.size() <= max_) {
+      // The common case: a whole line within one read, made once, straight from the read.
+      lines.push_back(to_valid_utf8(line));
+    } else {
+      std::string held(line);
+      cut_pieces(held, max_, lines);
+      lines.push_back(to_valid_utf8(partial_));
+    }
+    partial_.clear();  // keeps its room for the next line split across reads
     bytes.remove_prefix(nl + 1);
   }
   partial_.append(bytes);

@@ -58,16 +58,41 @@ nlohmann::ordered_json process_status_json(const ProcessStatus& s) {
   };
 }
 
+namespace {
+
+// The core's lines arrive already repaired; only a text that is not valid is copied to mend it.
+void append_valid(std::string& out, std::string_view text) {
+  if (is_valid_utf8(text)) {
+    out.append(text);
+  } else {
+    out.append(to_valid_utf8(text));
+  }
+}
+
+void append_log_line(std::string& out, const LogLine& line) {
+  out += '[';
+  out.append(log_source_text(line.source));
+  out += "] ";
+  append_valid(out, line.text);
+  out += '\n';
+}
+
+}  // namespace
+
 nlohmann::ordered_json log_lines_json(std::span<const LogLine> lines) {
   nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  out.get_ref<nlohmann::ordered_json::array_t&>().reserve(lines.size());
   for (const auto& l : lines) {
-    out.push_back({{"source", log_source_text(l.source)}, {"text", to_valid_utf8(l.text)}});
+    nlohmann::ordered_json text = is_valid_utf8(l.text) ? l.text : to_valid_utf8(l.text);
+    out.push_back({{"source", log_source_text(l.source)}, {"text", std::move(text)}});
   }
   return out;
 }
 
 std::string launcher_log_line(const LogLine& line) {
-  return fmt::format("[{}] {}\n", log_source_text(line.source), to_valid_utf8(line.text));
+  std::string out;
+  append_log_line(out, line);
+  return out;
 }
 
 Result<LauncherLog> LauncherLog::open(const fs::path& file) {
@@ -99,7 +124,10 @@ LauncherLog LauncherLog::with_writer(Writer writer) {
 
 void LauncherLog::append(std::span<const LogLine> lines) {
   if (!write_) return;
-  for (const auto& l : lines) write_(launcher_log_line(l));
+  // One write for the batch, through a buffer that keeps its room from batch to batch.
+  buffer_.clear();
+  for (const auto& l : lines) append_log_line(buffer_, l);
+  write_(buffer_);
   if (flush_) flush_();
 }
 

@@ -79,6 +79,7 @@ class LauncherLog {
  private:
   Writer write_;
   std::function<void()> flush_;
+  std::string buffer_;
 };
 
 // Creates the logs folder of the data folder (with its parents) and opens launcher.log in it.

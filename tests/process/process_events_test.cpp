@@ -96,7 +96,7 @@ TEST(ProcessLog, FailedWritesAndSendsAreDroppedAndLaterLinesGoOn) {
   std::vector<std::string> written;
   int calls = 0;
   auto log = LauncherLog::with_writer([&](std::string_view text) {
-    if (++calls == 1) return false;  // the disk refused the first line
+    if (++calls == 1) return false;  // the disk refused the first batch
     written.emplace_back(text);
     return true;
   });
@@ -107,10 +107,12 @@ TEST(ProcessLog, FailedWritesAndSendsAreDroppedAndLaterLinesGoOn) {
   };
   OperationReport report{ProcessStatus{}, app, std::move(log)};
 
-  const std::vector<LogLine> lines = {{LogSource::out, "one"}, {LogSource::out, "two"}};
-  EXPECT_NO_THROW(emit_process_log(report, lines));
+  const std::vector<LogLine> first = {{LogSource::out, "one"}};
+  const std::vector<LogLine> then = {{LogSource::out, "two"}, {LogSource::err, "three \xFF"}};
+  EXPECT_NO_THROW(emit_process_log(report, first));
+  EXPECT_NO_THROW(emit_process_log(report, then));
   EXPECT_NO_THROW(set_status_message(report, "Game running"));
-  EXPECT_EQ(written, std::vector<std::string>{"[stdout] two\n"});
+  EXPECT_EQ(written, std::vector<std::string>{"[stdout] two\n[stderr] three \uFFFD\n"});
   auto statuses = sink->payloads(kProcessStatusEvent);
   ASSERT_EQ(statuses.size(), 1u);
   EXPECT_EQ(statuses[0]["message"], "Game running");
