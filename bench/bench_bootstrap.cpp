@@ -2,7 +2,8 @@
 // tree of exactly 40,000 folders below Documents (itself included; three levels of 40, 40 and
 // about 24) with no game in it, so the discovery walk visits and lists every one of them, its
 // visit limit. Against find reading the same folders to the same depth (the walk lists folders
-// of depth 0 to 3, so it sees entries down to depth 4), in the same run.
+// of depth 0 to 3, so it sees entries down to depth 4), the two in alternation; goal: the walk
+// takes no longer than find.
 // Then bootstrap with a configuration file and a small home, once with the real probe of where
 // the launcher runs (executable, drives from the mount table with their space, temporary and
 // synchronised folders, the files beside it) and once with a location probed beforehand, in
@@ -22,6 +23,8 @@
 #include "settings/config_file.hpp"
 #include "support/temp_dir.hpp"
 
+#include "spread.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,10 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velmo::bench::median;
 
 // `total` folders in all, `top` included, filled level by level as a walk meets them.
 size_t make_tree(const fs::path& top, size_t total) {
@@ -137,11 +137,13 @@ int main(int argc, char** argv) {
   }
 
   double b = median(boot), f = median(find);
+  std::printf("%s\n", velmo::bench::machine_load().c_str());
   std::printf("tree: %zu folders, the walk's visit limit; find lists %zu folders to depth 4\n", made,
               found_lines);
   std::printf("bootstrap (no file, discovery to the visit limit): %.1f ms (median of %d)\n", b, rounds);
   std::printf("find over the same tree and depth:                %.1f ms (median of %d)\n", f, rounds);
-  std::printf("ratio bootstrap / find: %.2f\n", b / f);
+  std::printf("ratio bootstrap / find: %.2f (goal: 1.0 or less)\n", b / f);
+  velmo::bench::print_row("bootstrap's discovery of 40,000 folders / find", b / f, 1.0);
   double rp = median(with_probe), fp = median(with_fixed);
   std::printf("bootstrap with a configuration, real location probe (%zu drives): %.3f ms (median of %d)\n",
               fixed_location->drives.size(), rp, probe_rounds);

@@ -1,5 +1,6 @@
 // Throughput of download_to_file against the curl program, both fetching the same 1 GiB body
-// from the same loopback TLS server into a file, in turns. Goal: within 10 % of curl. Then the
+// from the same loopback TLS server into a file, in turns. Goal: no slower than curl (the medians'
+// times, ours over curl's, 1.0 at most). Then the
 // same body through release_download's streaming thread, and the peak memory of all our rounds:
 // a few MiB of buffers, never the body.
 #include <spawn.h>
@@ -18,6 +19,8 @@
 #include "main/http.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_release_hosts.hpp"
+
+#include "spread.hpp"
 #include "support/tls_server.hpp"
 
 extern char** environ;
@@ -38,10 +41,6 @@ double peak_rss_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_maxrss) / 1024.0;
-}
-
-double mib_per_s(Clock::duration d) {
-  return static_cast<double>(kSize) / (1024.0 * 1024.0) / std::chrono::duration<double>(d).count();
 }
 
 bool run_launcher_client(const fs::path& target, Clock::duration& took) {
@@ -129,16 +128,21 @@ int main() {
     if (!run_release_download(took)) return 1;
     streamed.push_back(took);
   }
-  // The best round of each: the least disturbed by the other work on the machine.
-  double best_ours = mib_per_s(*std::min_element(ours.begin(), ours.end()));
-  double best_curl = mib_per_s(*std::min_element(theirs.begin(), theirs.end()));
-  fmt::print("download_to_file, 1 GiB over loopback TLS: {:.0f} MiB/s (best of {})\n", best_ours,
+  auto med = [](const std::vector<Clock::duration>& v) {
+    std::vector<double> s;
+    for (auto d : v) s.push_back(std::chrono::duration<double>(d).count());
+    return velmo::bench::median(std::move(s));
+  };
+  const double ours_s = med(ours), curl_s = med(theirs);
+  fmt::print("{}\n", velmo::bench::machine_load());
+  fmt::print("download_to_file, 1 GiB over loopback TLS: {:.2f} s, {:.0f} MiB/s (median of {})\n", ours_s,
+             1024 / ours_s, kRounds);
+  fmt::print("curl command line, same body and server:   {:.2f} s, {:.0f} MiB/s (median of {})\n", curl_s,
+             1024 / curl_s, kRounds);
+  fmt::print("ratio of times download_to_file / curl: {:.2f} (goal: 1.0 or less)\n", ours_s / curl_s);
+  const double streamed_s = med(streamed);
+  fmt::print("release_download, same body, read and dropped: {:.0f} MiB/s (median of {})\n", 1024 / streamed_s,
              kRounds);
-  fmt::print("curl command line, same body and server:   {:.0f} MiB/s (best of {})\n", best_curl,
-             kRounds);
-  fmt::print("ratio download_to_file / curl: {:.2f} (goal: 0.90 or more)\n", best_ours / best_curl);
-  fmt::print("release_download, same body, read and dropped: {:.0f} MiB/s (best of {})\n",
-             mib_per_s(*std::min_element(streamed.begin(), streamed.end())), kRounds);
   fmt::print("peak memory over the start, all our rounds: {:.1f} MiB (the body is 1024 MiB)\n",
              peak_rss_mib() - rss_at_start);
   return 0;

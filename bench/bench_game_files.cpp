@@ -1,8 +1,10 @@
 // The full game-files check over a generated game folder of 108 files, about 2 GiB (four large
-// ones of 500 MiB, the rest from a few KiB to a few MiB), against sha256sum over the same files
-// one at a time (xargs -P 1) and on every core (xargs -P <cores>), in the same run. The page cache
-// is warmed first for all three, so each reads from memory: what is measured is the hashing and
-// the check's own work, not the disk.
+// ones of 500 MiB, the rest from a few KiB to a few MiB), against openssl dgst -sha256 over the
+// same files, one file per process, one at a time (xargs -P 1) and on every core (xargs -P
+// <cores>), the three in alternation. openssl uses the processor's SHA instructions, as the check
+// does (Debian's sha256sum does not, and would flatter it). The page cache is warmed first for
+// all three, so each reads from memory: what is measured is the hashing and the check's own
+// work, not the disk. Goal: at most 1.1 times openssl on every core.
 //   bench_game_files [rounds]
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,8 @@
 #include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 
+#include "spread.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,10 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velmo::bench::median;
 
 void write_file(const fs::path& p, std::uint64_t size, std::uint32_t seed) {
   fs::create_directories(p.parent_path());
@@ -107,16 +108,17 @@ int main(int argc, char** argv) {
 
     warm(files);
     auto t2 = Clock::now();
-    auto one = velmo::platform::run_capture("xargs", {"-0", "-a", list.string(), "-n", "1", "-P", "1", "sha256sum"});
+    auto one = velmo::platform::run_capture(
+        "xargs", {"-0", "-a", list.string(), "-n", "1", "-P", "1", "openssl", "dgst", "-sha256"});
     auto t3 = Clock::now();
     warm(files);
     auto t4 = Clock::now();
     auto many = velmo::platform::run_capture(
-        "xargs", {"-0", "-a", list.string(), "-n", "1", "-P", std::to_string(cores), "sha256sum"});
+        "xargs", {"-0", "-a", list.string(), "-n", "1", "-P", std::to_string(cores), "openssl", "dgst", "-sha256"});
     auto t5 = Clock::now();
     if (!one || !many || std::count(one->begin(), one->end(), '\n') != 108 ||
         std::count(many->begin(), many->end(), '\n') != 108) {
-      std::fprintf(stderr, "sha256sum did not hash the 108 files\n");
+      std::fprintf(stderr, "openssl did not hash the 108 files\n");
       return 1;
     }
     serial.push_back(seconds(t3 - t2));
@@ -126,10 +128,12 @@ int main(int argc, char** argv) {
   double c = median(check), s = median(serial), p = median(parallel);
   std::printf("game folder: %zu files, %.2f GiB; page cache warmed before each of the three\n", files.size(),
               static_cast<double>(total) / (1ull << 30));
-  std::printf("check_game_files (SHA-256 of every file, one thread): %.2f s (median of %d)\n", c, rounds);
-  std::printf("xargs -P 1 sha256sum:                                 %.2f s\n", s);
-  std::printf("xargs -P %u sha256sum:                                %.2f s\n", cores, p);
-  std::printf("ratio check / sha256sum -P 1: %.2f\n", c / s);
-  std::printf("ratio check / sha256sum -P %u: %.2f\n", cores, c / p);
+  std::printf("%s\n", velmo::bench::machine_load().c_str());
+  std::printf("check_game_files (SHA-256 of every file, %u cores): %.2f s (median of %d)\n", cores, c, rounds);
+  std::printf("xargs -P 1 -n 1 openssl dgst -sha256:           %.2f s\n", s);
+  std::printf("xargs -P %u -n 1 openssl dgst -sha256:          %.2f s\n", cores, p);
+  std::printf("ratio check / openssl -P 1: %.2f\n", c / s);
+  std::printf("ratio check / openssl -P %u: %.2f (goal: 1.1 or less)\n", cores, c / p);
+  velmo::bench::print_row("full game-files check / xargs -P$(nproc) -n 1 openssl dgst -sha256", c / p, 1.1);
   return 0;
 }

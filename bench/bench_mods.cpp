@@ -1,8 +1,9 @@
-// The mod commands on large files. mods_status over a record of 15 mods holding 1 GiB against
-// sha256sum of the same files in the same run (goal: within 25 % of it: the status reads every
-// byte once). install_mod of a 150 MiB archive from the loopback TLS server against
-// download_to_file of the same bytes alone (goal: at most 2.5 times: one download, one hash of
-// it, one extraction and one hash of what was written).
+// The mod commands on large files, each side in alternation with its baseline. mods_status over
+// a record of 15 mods holding 1 GiB against openssl dgst -sha256 of the same files, one file per
+// process (goal: within 25 % of it: the status reads every byte once). install_mod of a 150 MiB
+// archive from the loopback TLS server against download_to_file of the same bytes alone (goal:
+// at most 1.5 times: the download and each extracted file are hashed as they are written, so
+// every byte is read once, by the extraction).
 #include <spawn.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -26,6 +27,8 @@
 #include "support/temp_dir.hpp"
 #include "support/tls_server.hpp"
 #include "support/zip_builder.hpp"
+
+#include "spread.hpp"
 
 extern char** environ;
 
@@ -55,24 +58,28 @@ std::string random_bytes(std::uint64_t n, unsigned seed) {
   return out;
 }
 
-bool run_sha256sum(const std::vector<fs::path>& files, Clock::duration& took) {
-  std::vector<std::string> args{"sha256sum"};
-  for (const auto& f : files) args.push_back(f.string());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+// openssl uses the processor's SHA instructions, as the launcher does (Debian's sha256sum does
+// not); one process per file, one after the other, as the status reads them.
+bool run_openssl(const std::vector<fs::path>& files, Clock::duration& took) {
   auto start = Clock::now();
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "sha256sum", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
+  for (const auto& f : files) {
+    std::vector<std::string> args{"openssl", "dgst", "-sha256", f.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "openssl", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  }
   took = Clock::now() - start;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return true;
 }
 
 }  // namespace
@@ -122,7 +129,7 @@ int main() {
       return 1;
     }
     Clock::duration took{};
-    if (!run_sha256sum(files, took)) return 1;
+    if (!run_openssl(files, took)) return 1;
     sum_times.push_back(took);
 
     start = Clock::now();
@@ -142,13 +149,19 @@ int main() {
     download_times.push_back(Clock::now() - start);
     if (!got) return 1;
   }
-  auto best = [](const std::vector<Clock::duration>& v) { return seconds(*std::min_element(v.begin(), v.end())); };
-  fmt::print("mods_status, 15 recorded mods holding 1 GiB: {:.2f} s (best of {})\n", best(status_times), kRounds);
-  fmt::print("sha256sum of the same files:                 {:.2f} s\n", best(sum_times));
-  fmt::print("ratio mods_status / sha256sum: {:.2f} (goal: 1.25 or less)\n", best(status_times) / best(sum_times));
-  fmt::print("install_mod, {:.0f} MiB archive over loopback TLS: {:.2f} s (best of {})\n",
-             static_cast<double>(archive.size()) / (1 << 20), best(install_times), kRounds);
-  fmt::print("download_to_file of the same bytes alone:     {:.2f} s\n", best(download_times));
-  fmt::print("ratio install_mod / download_to_file: {:.2f} (goal: 2.5 or less)\n", best(install_times) / best(download_times));
+  auto med = [](const std::vector<Clock::duration>& v) {
+    std::vector<double> s;
+    for (auto d : v) s.push_back(seconds(d));
+    return velmo::bench::median(std::move(s));
+  };
+  fmt::print("{}\n", velmo::bench::machine_load());
+  fmt::print("mods_status, 15 recorded mods holding 1 GiB: {:.2f} s (median of {})\n", med(status_times), kRounds);
+  fmt::print("openssl dgst -sha256 of the same files:      {:.2f} s\n", med(sum_times));
+  fmt::print("ratio mods_status / openssl: {:.2f} (goal: 1.25 or less)\n", med(status_times) / med(sum_times));
+  fmt::print("install_mod, {:.0f} MiB archive over loopback TLS: {:.2f} s (median of {})\n",
+             static_cast<double>(archive.size()) / (1 << 20), med(install_times), kRounds);
+  fmt::print("download_to_file of the same bytes alone:     {:.2f} s\n", med(download_times));
+  fmt::print("ratio install_mod / download_to_file: {:.2f} (goal: 1.5 or less)\n", med(install_times) / med(download_times));
+  velmo::bench::print_row("install_mod / download of the same archive", med(install_times) / med(download_times), 1.5);
   return 0;
 }

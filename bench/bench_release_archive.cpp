@@ -20,6 +20,8 @@
 #include "support/tls_server.hpp"
 #include "updater/release_download.hpp"
 
+#include "spread.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,17 +88,21 @@ int main() {
     }
     fs::remove(target);
   }
-  // The best round of each: the least disturbed by the other work on the machine.
-  double best_ours = seconds(*std::min_element(ours.begin(), ours.end()));
-  double best_plain = seconds(*std::min_element(plain.begin(), plain.end()));
+  auto med = [](const std::vector<Clock::duration>& v) {
+    std::vector<double> s;
+    for (auto d : v) s.push_back(seconds(d));
+    return bench::median(std::move(s));
+  };
+  double median_ours = med(ours), median_plain = med(plain);
+  fmt::print("{}\n", bench::machine_load());
   double mib = static_cast<double>(kSize) / (1 << 20);
   fmt::print("download_release_archive, 200 MiB over loopback TLS, checksum list and verification: {:.2f} s, "
-             "{:.0f} MiB/s (best of {})\n",
-             best_ours, mib / best_ours, kRounds);
+             "{:.0f} MiB/s (median of {})\n",
+             median_ours, mib / median_ours, kRounds);
   fmt::print("download_to_file of the same body:                                             {:.2f} s, "
              "{:.0f} MiB/s\n",
-             best_plain, mib / best_plain);
-  fmt::print("ratio download_release_archive / download_to_file: {:.2f} (goal: 1.3 or less)\n", best_ours / best_plain);
+             median_plain, mib / median_plain);
+  fmt::print("ratio download_release_archive / download_to_file: {:.2f} (goal: 1.3 or less)\n", median_ours / median_plain);
   fmt::print("peak memory over the start, all rounds: {:.1f} MiB (the body is 200 MiB)\n", peak_rss_mib() - rss_at_start);
   return 0;
 }

@@ -1,6 +1,8 @@
-// Installing an archive row of 512 MiB from the loopback TLS server (download, digest check,
-// extraction with its own check, placement), against curl, sha256sum and unzip doing the same
-// work on the same archive in the same run. VELMO_BENCH_MIB sets another size.
+// Installing an archive row of 160 MiB from the loopback TLS server (download, digest check,
+// extraction with its own check, placement), within the archive cap of 512 MiB and the file cap
+// of 192 MiB, against curl alone fetching the same archive (goal: at most 1.5 times, as for a mod:
+// both digests are taken as the bytes are written), and against curl, openssl dgst -sha256 and
+// unzip doing the whole work, in alternation. VELMO_BENCH_MIB sets another size.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +21,8 @@
 
 #include "../tests/runtimes/runtime_rig.hpp"
 #include "runtimes/runtime_install.hpp"
+
+#include "spread.hpp"
 
 extern char** environ;
 
@@ -50,7 +54,7 @@ bool run(std::vector<std::string> args, const fs::path& out = "/dev/null") {
 int main() {
   using namespace velmo;
   const char* mib_env = std::getenv("VELMO_BENCH_MIB");
-  const std::uint64_t mib = mib_env ? std::strtoull(mib_env, nullptr, 10) : 512;
+  const std::uint64_t mib = mib_env ? std::strtoull(mib_env, nullptr, 10) : 160;
   test::RuntimeRig rig;
 
   // Incompressible content, stored: the archive is as large as the file it carries.
@@ -69,29 +73,51 @@ int main() {
   std::ofstream(archive_file, std::ios::binary) << archive;
   rig.serve_archive("big", std::move(archive));
 
-  auto t0 = Clock::now();
-  auto installed = runtimes::install_runtime_packages(rig.app, rig.core, std::string("big"), rig.env());
-  auto ours = Clock::now() - t0;
-  if (!installed) {
-    std::fprintf(stderr, "the install failed: %s\n", installed.error().text().c_str());
-    return 1;
-  }
-
   const fs::path fetched = rig.dir.path() / "curl.zip", unpacked = rig.dir.path() / "unzip";
-  auto t1 = Clock::now();
-  bool tools = run({"curl", "--silent", "--fail", "--http1.1", "--cacert", rig.server.ca_file().string(),
-                    "--connect-to", fmt::format("{}:443:127.0.0.1:{}", test::kRuntimeHost, rig.server.port()),
-                    "-o", fetched.string(), fmt::format("https://{}/big.zip", test::kRuntimeHost)}) &&
-               run({"sha256sum", fetched.string()}) &&
-               run({"unzip", "-q", "-o", fetched.string(), "-d", unpacked.string()}) &&
-               run({"sha256sum", (unpacked / "bin/big.dll").string()});
-  auto theirs = Clock::now() - t1;
-  if (!tools) {
-    std::fprintf(stderr, "curl, sha256sum or unzip failed\n");
+  const std::vector<std::string> curl = {
+      "curl", "--silent", "--fail", "--http1.1", "--cacert", rig.server.ca_file().string(), "--connect-to",
+      fmt::format("{}:443:127.0.0.1:{}", test::kRuntimeHost, rig.server.port()), "-o", fetched.string(),
+      fmt::format("https://{}/big.zip", test::kRuntimeHost)};
+  auto timed = [](auto&& work) {
+    auto t0 = Clock::now();
+    return work() ? seconds(Clock::now() - t0) : -1.0;
+  };
+  std::string failure;
+  auto medians = bench::alternate(3, {
+      [&] {
+        std::error_code ec;
+        fs::remove_all(rig.core / "big", ec);  // installed again each round
+        return timed([&] {
+          auto installed = runtimes::install_runtime_packages(rig.app, rig.core, std::string("big"), rig.env());
+          if (!installed) failure = "the install failed: " + installed.error().text();
+          return bool(installed);
+        });
+      },
+      [&] {
+        return timed([&] {
+          if (!run(curl)) failure = "curl failed";
+          return failure.empty();
+        });
+      },
+      [&] {
+        return timed([&] {
+          bool ok = run(curl) && run({"openssl", "dgst", "-sha256", fetched.string()}) &&
+                    run({"unzip", "-q", "-o", fetched.string(), "-d", unpacked.string()}) &&
+                    run({"openssl", "dgst", "-sha256", (unpacked / "bin/big.dll").string()});
+          if (!ok) failure = "curl, openssl or unzip failed";
+          return ok;
+        });
+      }});
+  if (medians.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  fmt::print("install of a {} MiB archive row: {:.2f} s\n", mib, seconds(ours));
-  fmt::print("curl + sha256sum + unzip + sha256sum of the same archive: {:.2f} s\n", seconds(theirs));
-  fmt::print("ratio install / tools: {:.2f}\n", seconds(ours) / seconds(theirs));
+  const double ours = medians[0], download = medians[1], tools = medians[2];
+  fmt::print("{}\n", bench::machine_load());
+  fmt::print("install of a {} MiB archive row: {:.2f} s (median of 3)\n", mib, ours);
+  fmt::print("curl of the same archive: {:.2f} s\n", download);
+  fmt::print("curl + openssl dgst + unzip + openssl dgst of the same archive: {:.2f} s\n", tools);
+  fmt::print("ratio install / curl: {:.2f} (goal: 1.5 or less)\n", ours / download);
+  fmt::print("ratio install / tools: {:.2f}\n", ours / tools);
   return 0;
 }

@@ -1,6 +1,8 @@
 // The save games on a large PC. find_saves over a generated home of 40,000 folders (40 × 40 × 25
 // below Documents) with one saves folder in it, against find walking the same tree to the same
-// depth; then importing a saves folder of 2 GiB against cp -r of the same folder, in the same run.
+// depth; then importing a saves folder of 2 GiB against cp -r of the same folder. Each pair in
+// alternation, and the import and the copy with sync between them, so neither pays for the
+// other's writes still on their way to the disk.
 //   bench_saves [rounds] [import MiB]
 #include <algorithm>
 #include <chrono>
@@ -16,6 +18,8 @@
 #include "platform/process.hpp"
 #include "support/temp_dir.hpp"
 
+#include "spread.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,10 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+using velmo::bench::median;
 
 void make_tree(const fs::path& top) {
   for (int a = 0; a < 40; ++a) {
@@ -84,18 +85,37 @@ int main(int argc, char** argv) {
 
   fs::path source = dir / "big" / "7952987A" / "saves";
   make_saves(source, import_mib);
-  auto t0 = Clock::now();
-  auto imported = velmo::pcsetup::import_saves(state, dir / "big", dir / "data");
-  double imp = ms(Clock::now() - t0);
-  if (!imported) {
-    std::fprintf(stderr, "%s\n", imported.error().text().c_str());
+  auto sync = [] { (void)velmo::platform::run_capture("sync", {}); };
+  int round = 0;
+  std::string failure;
+  auto medians = velmo::bench::alternate(std::min(rounds, 3), {
+      [&] {
+        const fs::path data = dir / fmt::format("data-{}", round);
+        sync();
+        auto t0 = Clock::now();
+        auto imported = velmo::pcsetup::import_saves(state, dir / "big", data);
+        double took = ms(Clock::now() - t0);
+        if (!imported) failure = imported.error().text();
+        fs::remove_all(data);
+        return imported ? took : -1.0;
+      },
+      [&] {
+        const fs::path copy = dir / fmt::format("cp-copy-{}", round++);
+        sync();
+        auto t0 = Clock::now();
+        auto cp = velmo::platform::run_capture("cp", {"-r", source.string(), copy.string()});
+        double took = ms(Clock::now() - t0);
+        if (!cp) failure = "cp could not copy the saves";
+        fs::remove_all(copy);
+        return cp ? took : -1.0;
+      }});
+  if (medians.empty()) {
+    std::fprintf(stderr, "%s\n", failure.c_str());
     return 1;
   }
-  auto t1 = Clock::now();
-  auto cp = velmo::platform::run_capture("cp", {"-r", source.string(), (dir / "cp-copy").string()});
-  double c = ms(Clock::now() - t1);
-  if (!cp) return 1;
-  std::printf("import of %llu MiB: %.0f ms; cp -r of the same: %.0f ms; ratio %.2f\n",
-              static_cast<unsigned long long>(import_mib), imp, c, imp / c);
+  std::printf("%s\n", velmo::bench::machine_load().c_str());
+  std::printf("import of %llu MiB: %.0f ms; cp -r of the same: %.0f ms (medians of %d); ratio %.2f\n",
+              static_cast<unsigned long long>(import_mib), medians[0], medians[1], std::min(rounds, 3),
+              medians[0] / medians[1]);
   return 0;
 }

@@ -18,6 +18,8 @@
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
+#include "spread.hpp"
+
 namespace {
 
 using velmo::e2e::Json;
@@ -100,10 +102,7 @@ Run measure(const std::filesystem::path& binary, const std::vector<std::string>&
   return run;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
+using velmo::bench::median;
 
 struct Series {
   std::vector<double> ms, self_mib, tree_mib;
@@ -140,7 +139,10 @@ int main(int argc, char** argv) {
   fmt::print("start to first answered command (median of {} runs, through WebKitWebDriver)\n", runs);
   fmt::print("  bare WebKitGTK window (floor): {:.0f} ms\n", floor_ms);
   fmt::print("  launcher:                      {:.0f} ms\n", launcher_ms);
-  fmt::print("  ratio launcher / floor:        {:.2f}\n", floor_ms > 0 ? launcher_ms / floor_ms : 0.0);
+  fmt::print("  ratio launcher / floor:        {:.2f} (goal: 1.05 or less)\n", floor_ms > 0 ? launcher_ms / floor_ms : 0.0);
+  fmt::print("{}\n", velmo::bench::machine_load());
+  velmo::bench::print_row("start to first answered command / bare window", floor_ms > 0 ? launcher_ms / floor_ms : 0.0,
+                          1.05);
   fmt::print("resident memory once the page is shown (median)       floor   launcher\n");
   fmt::print("  the started process:                           {:7.1f} MiB {:7.1f} MiB\n",
              median(floor.self_mib), median(launcher.self_mib));

@@ -1,10 +1,11 @@
 // A core that writes one million lines, supervised by the launcher (every line through the
 // pumps, the line steps, launcher.log and process-log batches to a sink that serialises and
 // keeps each payload's size), against the same core writing the same lines straight into a
-// file, in the same run. Twice: plain lines, then lines that each change the statistics (a
-// ready count), whose file the launcher writes off the supervision loop. Prints the times,
-// their ratio (goal: under 1.5), the statistics' writes and the launcher's memory growth.
-//   bench_supervision [lines]
+// file, the two in alternation. Twice: plain lines, then lines that each change the statistics
+// (a ready count), whose file the launcher writes off the supervision loop. Prints the medians,
+// their ratio against the goal (1.2 at most for both), the statistics' writes and the launcher's
+// memory growth.
+//   bench_supervision [lines] [rounds]
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "process/start_process.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
+
+#include "spread.hpp"
 
 namespace {
 
@@ -136,20 +139,32 @@ int main(int argc, char** argv) {
   fs::create_directories(setup.dir / "data");
   velmo::platform::set_env("TAVERIN_NV_PROFILE", "0");  // measure the run, not the heap check
 
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   fmt::print("lines                      {}\n", lines);
+  fmt::print("{}\n", velmo::bench::machine_load());
   int round = 0;
   for (bool stats : {false, true}) {
-    const double direct = direct_run(setup, lines, stats);
-    if (direct < 0) return 1;
-    Supervised run = supervised_run(setup, lines, stats, round++);
-    if (run.seconds < 0) return 1;
+    Supervised last;
+    std::vector<double> growth;
+    auto medians = velmo::bench::alternate(rounds, {
+        [&] { return direct_run(setup, lines, stats); },
+        [&] {
+          last = supervised_run(setup, lines, stats, round++);
+          growth.push_back(static_cast<double>(last.growth_kib));
+          return last.seconds;
+        }});
+    if (medians.empty()) return 1;
+    const double direct = medians[0], supervised = medians[1];
     fmt::print("-- {}\n", stats ? "every line a statistics change" : "plain lines");
-    fmt::print("core writing to a file     {:.3f} s\n", direct);
-    fmt::print("supervised by the launcher {:.3f} s ({} process-log batches, {} lines)\n",
-               run.seconds, run.sink->batches, run.sink->lines);
-    fmt::print("ratio                      {:.2f} (goal: under 1.5)\n", run.seconds / direct);
-    if (stats) fmt::print("statistics written         {} times\n", run.sink->stats);
-    fmt::print("memory growth (resident)   {} KiB\n", run.growth_kib);
+    fmt::print("core writing to a file     {:.3f} s (median of {})\n", direct, rounds);
+    fmt::print("supervised by the launcher {:.3f} s (median of {}; {} process-log batches, {} lines)\n",
+               supervised, rounds, last.sink->batches, last.sink->lines);
+    fmt::print("ratio                      {:.2f} (goal: 1.2 or less)\n", supervised / direct);
+    if (stats) fmt::print("statistics written         {} times\n", last.sink->stats);
+    fmt::print("memory growth (resident)   {:.0f} KiB (median)\n", velmo::bench::median(growth));
+    velmo::bench::print_row(stats ? "supervision of a million statistics lines / writing them to a file"
+                                  : "supervision of a million plain lines / writing them to a file",
+                            supervised / direct, 1.2);
   }
   return 0;
 }
