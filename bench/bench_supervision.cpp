@@ -41,6 +41,14 @@ class SizeRecordingSink : public velmo::EventSink {
     }
     if (event == "launcher-stats") ++stats;
   }
+  // The shell hands a payload that comes as text to the page as it is.
+  void emit_json(std::string_view event, std::string_view payload) override {
+    bytes += payload.size();
+    if (event == "process-log") {
+      ++batches;
+      for (size_t at = 0; (at = payload.find(R"({"source":)", at)) != std::string_view::npos; ++at) ++lines;
+    }
+  }
   std::size_t batches = 0, lines = 0, bytes = 0, stats = 0;
 };
 

@@ -74,6 +74,61 @@ std::string to_valid_utf8(std::string_view s) {
 
 bool is_valid_utf8(std::string_view s) { return valid_prefix(s) == s.size(); }
 
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  auto unit = [&](std::uint32_t u) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
+  };
+  out += '"';
+  size_t i = 0;
+  while (i < s.size()) {
+    // Runs that need no escape go in whole.
+    size_t plain = i;
+    while (plain < s.size()) {
+      // nlohmann escapes DEL too when it escapes what is not ASCII.
+      auto c = static_cast<unsigned char>(s[plain]);
+      if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+      ++plain;
+    }
+    out.append(s.substr(i, plain - i));
+    i = plain;
+    if (i >= s.size()) break;
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        default: unit(c);
+      }
+      ++i;
+      continue;
+    }
+    size_t len = sequence_at(s, i);
+    if (len == 0) {  // not valid: one replacement character, as the repair gives
+      unit(0xFFFD);
+      ++i;
+      continue;
+    }
+    std::uint32_t cp = c & (0xFF >> (len + 1));
+    for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      unit(0xD800 + (cp >> 10));
+      unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      unit(cp);
+    }
+    i += len;
+  }
+  out += '"';
+}
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {

@@ -14,6 +14,10 @@ namespace velmo {
 // Replaces every invalid UTF-8 sequence of the text by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view text);
+// Appends the text as a JSON string literal, quotes included, written as nlohmann's dump writes
+// it with every non-ASCII character escaped. Expects valid UTF-8 (to_valid_utf8 first): a byte
+// that starts no character becomes U+FFFD on its own.
+void append_json_string(std::string& out, std::string_view utf8);
 
 // ASCII-only case folding, as the settings files and the JSON keys are compared.
 std::string ascii_lower(std::string_view text);

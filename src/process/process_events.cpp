@@ -79,14 +79,21 @@ void append_log_line(std::string& out, const LogLine& line) {
 
 }  // namespace
 
-nlohmann::ordered_json log_lines_json(std::span<const LogLine> lines) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  out.get_ref<nlohmann::ordered_json::array_t&>().reserve(lines.size());
+void append_log_lines_json(std::string& out, std::span<const LogLine> lines) {
+  out += '[';
   for (const auto& l : lines) {
-    nlohmann::ordered_json text = is_valid_utf8(l.text) ? l.text : to_valid_utf8(l.text);
-    out.push_back({{"source", log_source_text(l.source)}, {"text", std::move(text)}});
+    if (&l != lines.data()) out += ',';
+    out += R"({"source":")";
+    out.append(log_source_text(l.source));
+    out += R"(","text":)";
+    if (is_valid_utf8(l.text)) {
+      append_json_string(out, l.text);
+    } else {
+      append_json_string(out, to_valid_utf8(l.text));
+    }
+    out += '}';
   }
-  return out;
+  out += ']';
 }
 
 std::string launcher_log_line(const LogLine& line) {
@@ -156,7 +163,11 @@ void log_launcher_line(OperationReport& report, std::string text) {
 void emit_process_log(OperationReport& report, std::span<const LogLine> lines) {
   report.log.append(lines);
   try {
-    report.app.emit(kProcessLogEvent, log_lines_json(lines));
+    // Written as text into room kept from batch to batch: a flood of lines builds no values.
+    thread_local std::string payload;
+    payload.clear();
+    append_log_lines_json(payload, lines);
+    report.app.emit_json(kProcessLogEvent, payload);
   } catch (...) {
   }
 }

@@ -57,7 +57,8 @@ struct LogLine {
   LogSource source = LogSource::launcher;
   std::string text;  // without its line end
 };
-nlohmann::ordered_json log_lines_json(std::span<const LogLine> lines);
+// A process-log payload, [{"source", "text"}, ...], as JSON text with non-ASCII escaped.
+void append_log_lines_json(std::string& out, std::span<const LogLine> lines);
 // "[source] text" and a line feed; bytes that are not UTF-8 become U+FFFD.
 std::string launcher_log_line(const LogLine& line);
 

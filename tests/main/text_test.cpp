@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "main/text.hpp"
 
 namespace velmo {
@@ -30,6 +32,19 @@ TEST(ValidUtf8, RepairsEachBadSequenceOnceWhereverItStands) {
   for (const Case& c : cases) {
     EXPECT_EQ(to_valid_utf8(c.in), c.out) << testing::PrintToString(c.in);
     EXPECT_EQ(is_valid_utf8(c.in), c.in == c.out) << testing::PrintToString(c.in);
+  }
+}
+
+// The page receives these literals in place of nlohmann's dump of the same text: they must be
+// the same bytes.
+TEST(JsonString, WritesWhatDumpWritesWithNonAsciiEscaped) {
+  for (std::string text : {std::string(""), std::string("plain words"), std::string("quote \" and \\ back"),
+                           std::string("tab\tnew\nline\rfeed\fbell\b\x01\x1f\x7f"), std::string("caf\xC3\xA9"),
+                           std::string("line\xE2\x80\xA8sep"), std::string("emoji \xF0\x9F\x98\x80 end"),
+                           std::string("nul \0 inside", 13)}) {
+    std::string ours;
+    append_json_string(ours, text);
+    EXPECT_EQ(ours, nlohmann::json(text).dump(-1, ' ', true)) << testing::PrintToString(text);
   }
 }
 

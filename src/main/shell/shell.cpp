@@ -70,24 +70,29 @@ class PageSink : public EventSink {
   void attach(WebKitWebView* view) { view_ = view; }
 
   void emit(std::string_view event, const Json& payload) override {
-    std::string script = dispatch_script(event, payload);
-    queue_->post([this, script = std::move(script)] { deliver(script); });
+    post(dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace)));
+  }
+
+  void emit_json(std::string_view event, std::string_view payload) override {
+    post(dispatch_script(event, payload));
   }
 
   // On the GTK thread.
   void emit_now(std::string_view event, const Json& payload) {
-    deliver(dispatch_script(event, payload));
+    deliver(dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace)));
   }
 
  private:
-  static std::string dispatch_script(std::string_view event, const Json& payload) {
-    // Both parts as JSON with every non-ASCII character escaped: a valid script literal
-    // whatever the texts hold.
-    auto json = [](const Json& j) {
-      return j.dump(-1, ' ', true, Json::error_handler_t::replace);
-    };
+  void post(std::string script) {
+    queue_->post([this, script = std::move(script)] { deliver(script); });
+  }
+
+  // Both parts as JSON with every non-ASCII character escaped: a valid script literal whatever
+  // the texts hold.
+  static std::string dispatch_script(std::string_view event, std::string_view payload_json) {
     return fmt::format("window.velmoShell && window.velmoShell.__dispatch({}, {});",
-                       json(Json(std::string(event))), json(payload));
+                       Json(std::string(event)).dump(-1, ' ', true, Json::error_handler_t::replace),
+                       payload_json);
   }
 
   void deliver(const std::string& script) {
