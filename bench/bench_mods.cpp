@@ -21,6 +21,7 @@
 #include <fmt/format.h>
 
 #include "main/http.hpp"
+#include "mods/install.hpp"
 #include "mods/mod_commands.hpp"
 #include "mods/record.hpp"
 #include "support/digest.hpp"
@@ -117,7 +118,7 @@ int main() {
   auto catalogue = mods::ModCatalogue::of(catalogue_mods);
   mods::ModJobContext context{.catalogue = &catalogue};
 
-  std::vector<Clock::duration> status_times, sum_times, install_times, download_times;
+  std::vector<Clock::duration> status_times, sum_times, install_times, files_times, download_times;
   Launcher state = Launcher::create(dir.path());
   App app;
   for (int round = 0; round < kRounds; ++round) {
@@ -141,6 +142,24 @@ int main() {
     }
     if (!mods::remove_mod(state, exe, "big", context)) return 1;
 
+    // The files' own part: download, checks, extraction and record, without the status report
+    // of every recorded mod that the command answers with.
+    {
+      auto files_client = make_content_client();
+      if (!files_client) return 1;
+      const mods::Mod& big = catalogue_mods.back();
+      start = Clock::now();
+      auto written = mods::install_mod_files(big, mods_folder, [&](const mods::Asset& a) {
+        return mods::download_mod_asset(*files_client, a, {});
+      });
+      files_times.push_back(Clock::now() - start);
+      if (!written) {
+        std::fprintf(stderr, "install_mod_files: %s\n", written.error().text().c_str());
+        return 1;
+      }
+      if (!mods::remove_mod(state, exe, "big", context)) return 1;
+    }
+
     auto client = make_content_client();
     platform::File file;
     if (platform::File::create_anonymous_temp(file) || !client) return 1;
@@ -162,6 +181,8 @@ int main() {
              static_cast<double>(archive.size()) / (1 << 20), med(install_times), kRounds);
   fmt::print("download_to_file of the same bytes alone:     {:.2f} s\n", med(download_times));
   fmt::print("ratio install_mod / download_to_file: {:.2f} (goal: 1.5 or less)\n", med(install_times) / med(download_times));
+  fmt::print("install_mod_files alone (no status report of the 15 other mods): {:.2f} s, ratio {:.2f}\n",
+             med(files_times), med(files_times) / med(download_times));
   velmo::bench::print_row("install_mod / download of the same archive", med(install_times) / med(download_times), 1.5);
   return 0;
 }
