@@ -20,7 +20,7 @@ constexpr std::string_view kGameRunning = "Close the game first: it holds the mo
 // failure of the job: the answer's report is null and the page reads the folder again.
 template <class Change>
 Result<Json> run_job(const Launcher& state, const Path& taverin_exe, const ModJobContext& context,
-                     Change&& change) {
+                     Change&& change, std::string_view written_now = {}) {
   auto lock = take_installation_lock(state);
   if (!lock) return fail(lock.error());
   if (operation_running(*state.process)) return fail(std::string(kGameRunning));
@@ -28,7 +28,7 @@ Result<Json> run_job(const Launcher& state, const Path& taverin_exe, const ModJo
   if (!folder) return fail(folder.error());
   auto kept = change(*folder);
   if (!kept) return fail(kept.error());
-  auto report = mods_report(context.mods(), *folder);
+  auto report = mods_report(context.mods(), *folder, written_now);
   if (!report) return Json{{"report", nullptr}, {"kept", *kept}};
   return install_result_json(*report, *kept);
 }
@@ -63,7 +63,7 @@ Result<Json> install_mod(const App& app, Launcher state, const Path& taverin_exe
       return download_mod_asset(*client, asset, progress, context.limits.download_cap);
     };
     return install_mod_files(**mod, folder, download, context.ops, context.limits);
-  });
+  }, id);  // its files were hashed as they were written
 }
 
 Result<std::vector<std::string>> uninstall_mod(const std::string& id, const Path& mods_folder,

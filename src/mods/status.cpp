@@ -92,7 +92,8 @@ bool need_missing(const fs::path& mods_folder, std::string_view need) {
   return !fs::is_regular_file(mods_folder / *clean, ec);
 }
 
-ModStatus mod_status(const Mod& mod, const fs::path& mods_folder, const Manifest& record) {
+ModStatus mod_status(const Mod& mod, const fs::path& mods_folder, const Manifest& record,
+                     std::string_view written_now) {
   ModStatus s;
   s.mod = &mod;
   for (const std::string& need : mod.needs) {
@@ -102,7 +103,7 @@ ModStatus mod_status(const Mod& mod, const fs::path& mods_folder, const Manifest
   s.pending = is_pending(mod);
   if (auto it = record.mods.find(mod.id); it != record.mods.end()) {
     for (const Written& w : it->second.files) {
-      if (recorded_file_changed(mods_folder, w)) s.changed.push_back(w.path);
+      if (mod.id != written_now && recorded_file_changed(mods_folder, w)) s.changed.push_back(w.path);
     }
     s.state = !s.changed.empty()                 ? ModState::changed
               : it->second.version == mod.version ? ModState::installed
@@ -122,13 +123,14 @@ ModStatus mod_status(const Mod& mod, const fs::path& mods_folder, const Manifest
   return s;
 }
 
-Result<ModsReport> mods_report(const ModCatalogue& catalogue, const fs::path& mods_folder) {
+Result<ModsReport> mods_report(const ModCatalogue& catalogue, const fs::path& mods_folder,
+                               std::string_view written_now) {
   auto mods = catalogue.mods();
   if (!mods) return fail(mods.error());
   auto record = read_mods_manifest(mods_folder);
   if (!record) return fail(record.error());
   ModsReport report{mods_folder, {}};
-  for (const Mod& m : *mods) report.mods.push_back(mod_status(m, mods_folder, *record));
+  for (const Mod& m : *mods) report.mods.push_back(mod_status(m, mods_folder, *record, written_now));
   return report;
 }
 

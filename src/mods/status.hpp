@@ -42,8 +42,12 @@ Result<std::filesystem::path> mods_folder_for(const std::filesystem::path& taver
 
 bool recorded_file_changed(const std::filesystem::path& mods_folder, const Written& file);
 bool need_missing(const std::filesystem::path& mods_folder, std::string_view need);
-ModStatus mod_status(const Mod& mod, const std::filesystem::path& mods_folder, const Manifest& record);
-Result<ModsReport> mods_report(const ModCatalogue& catalogue, const std::filesystem::path& mods_folder);
+// `written_now`: the id of a mod whose files the caller has just written and hashed as it wrote
+// them; they are taken as recorded instead of read again.
+ModStatus mod_status(const Mod& mod, const std::filesystem::path& mods_folder, const Manifest& record,
+                     std::string_view written_now = {});
+Result<ModsReport> mods_report(const ModCatalogue& catalogue, const std::filesystem::path& mods_folder,
+                               std::string_view written_now = {});
 
 nlohmann::ordered_json report_json(const ModsReport& report);
 nlohmann::ordered_json install_result_json(const ModsReport& report, const std::vector<std::string>& kept);
