@@ -77,7 +77,7 @@ GameFilesResult check_game_files_full(std::string_view game_dir, const GameFiles
   const FileHasher& hash = seams.hash ? seams.hash : FileHasher(sha256_file_cancellable);
 
   // Files are taken in manifest order by as many workers as there are cores (each with its own
-  // 4 MiB buffer); their problems land in manifest order, and the progress is counted as one.
+  // 4 MiB buffer, up to a bound); their problems land in manifest order, and the progress is counted as one.
   std::vector<std::optional<GameFileProblem>> problems(entries.size());
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancelled{false};
@@ -137,9 +137,11 @@ GameFilesResult check_game_files_full(std::string_view game_dir, const GameFiles
       pacer.maybe_send(progress, progress.done_files == progress.total_files);
     }
   };
+  // At most 16 at once, so the buffers stay within 64 MiB on a machine of many cores.
+  constexpr std::size_t kMostWorkers = 16;
   const std::size_t workers = std::clamp<std::size_t>(
-      seams.workers ? seams.workers : std::max(1u, std::thread::hardware_concurrency()), 1,
-      std::max<std::size_t>(entries.size(), 1));
+      seams.workers ? seams.workers : std::min<std::size_t>(kMostWorkers, std::max(1u, std::thread::hardware_concurrency())),
+      1, std::max<std::size_t>(entries.size(), 1));
   // A worker's failure ends the check as it would on the one thread: the others stop taking
   // files, and it is raised again here once they are done.
   std::exception_ptr failed;

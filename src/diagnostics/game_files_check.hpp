@@ -58,7 +58,7 @@ using FileHasher = std::function<Result<std::optional<std::string>>(
 struct CheckSeams {
   Clock clock = Clock::system();
   FileHasher hash;  // empty: the real one
-  std::size_t workers = 0;  // files read at once; 0: one for each core
+  std::size_t workers = 0;  // files read at once; 0: one for each core, at most 16
 };
 
 // Whether every entry has the size and the digest the full check compares against.
