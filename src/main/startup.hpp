@@ -12,8 +12,14 @@ namespace velmo {
 
 // Deletes what an earlier update left beside the running executable. Never fails: a leftover
 // that cannot be deleted now is tried again at the next start.
+// First repairs a swap of the launcher's executable that a stop cut short (repair_launcher_swap).
 void remove_update_leftovers();
 void remove_update_leftovers_of(const std::filesystem::path& exe);
+
+// A stop between the two renames of a launcher swap leaves no launcher under its name, only its
+// ".old" and ".new" copies. Started as any of them (`exe`), the launcher puts the new copy in
+// place, else the old one. Nothing changes while a file stands under the name.
+void repair_launcher_swap(const std::filesystem::path& exe);
 
 // The web view's own data (storage, caches) inside the data folder.
 std::filesystem::path webview_data_folder(const std::filesystem::path& data_folder);
