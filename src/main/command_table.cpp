@@ -25,6 +25,8 @@
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
+#include "settings/config_file.hpp"
+#include "settings/validation.hpp"
 #include "updater/apply_update.hpp"
 #include "updater/updater_commands.hpp"
 
@@ -58,6 +60,21 @@ diagnostics::MachinePicture machine_picture() {
   return {probe.gpu, probe.vram_gib, probe.ram_gib};
 }
 
+// A stop at any moment (a crash, a power cut) may have cut a mods job or a saves import short:
+// the first command of a start puts it right, before the page reads either.
+void repair_after_stop(Launcher& state) {
+  auto config = load_config(state.data_folder);
+  if (!config) return;
+  if (!config->paths.taverinExe.empty()) {
+    mods::repair_mods_folder_when_idle(state, platform::utf8_path(config->paths.taverinExe));
+  }
+  if (is_absolute_path(config->paths.dataDir)) {
+    if (auto guard = settings::lock_settings(state)) {
+      pcsetup::recover_saves_import_logged(state, platform::utf8_path(config->paths.dataDir));
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& command_table() {
@@ -65,6 +82,7 @@ const std::vector<CommandSpec>& command_table() {
       // Configuration.
       {"bootstrap", Mode::sync,
        [](const Invocation& c) {
+         repair_after_stop(c.state);
          return to_reply(settings::bootstrap(
              c.state, [](const std::string& install_dir) { return selfinstall::self_install_answer(install_dir); }));
        }},
@@ -203,7 +221,7 @@ const std::vector<CommandSpec>& command_table() {
        }},
       {"mods_status", Mode::async,
        [](const Invocation& c) {
-         return with_args<Path>(c, {"taverinExe"}, [](const Path& exe) { return mods::mods_status(exe); });
+         return with_args<Path>(c, {"taverinExe"}, [&](const Path& exe) { return mods::mods_status(c.state, exe); });
        }},
       {"install_mod", Mode::async,
        [](const Invocation& c) {

@@ -11,6 +11,7 @@
 #include "main/file_helpers.hpp"
 #include "main/text.hpp"
 #include "main/zip_reader.hpp"
+#include "mods/journal.hpp"
 #include "platform/text_case.hpp"
 
 namespace velmo::mods {
@@ -234,12 +235,6 @@ Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mod
   return PreparedFile{planned.clean, planned.key, std::move(*temp), std::move(copied->sha256)};
 }
 
-std::set<std::string> compared_keys(const std::vector<std::string>& keys) {
-  std::set<std::string> out;
-  for (const std::string& k : keys) out.insert(lower(k));
-  return out;
-}
-
 }  // namespace
 
 std::string not_yet_verified(const Mod& mod) {
@@ -380,7 +375,7 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
     p.clean = *clean;
     p.key = mod_path_key(p.clean);
     p.compared = lower(p.key);
-    if (p.compared == kRecordName) {
+    if (p.compared == kRecordName || p.compared == kJournalName) {
       return fail(fmt::format("{} would replace the launcher's record{}", mod.name, kNothingWritten));
     }
     if (!planned_keys.insert(p.compared).second) {
@@ -425,49 +420,54 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
     prepared.push_back(std::move(*one));
   }
 
+  Installed entry{mod.version, {}, previous ? previous->dirs : std::vector<std::string>{}};
+  for (const std::string& d : created) {
+    if (std::find(entry.dirs.begin(), entry.dirs.end(), d) == entry.dirs.end()) entry.dirs.push_back(d);
+  }
+  // Named before the first file moves: a stop from here on is finished or taken back by
+  // recover_mods_job, so no file of ours is left that the record does not name.
+  ModJournal journal{ModJournal::Job::install, mod.id, previous, entry, {}};
+  for (const PreparedFile& f : prepared) {
+    journal.next.files.push_back({f.key, f.sha256});
+    journal.staged.push_back(mod_path_key(f.clean.parent_path() / f.temp.path().filename()));
+  }
+  entry.files = journal.next.files;
+  if (auto s = write_mod_journal(mods_folder, journal, ops); !s) {
+    prepared.clear();
+    remove_recorded_dirs(mods_folder, canonical_mods, created, ops);
+    return fail(s.error());
+  }
+  // A failure from here takes the job back as the journal allows; when even that cannot be
+  // written, the journal stays for the next start.
+  auto failed = [&](Error e) -> Result<std::vector<std::string>> {
+    prepared.clear();
+    (void)recover_mods_job(mods_folder, ops, limits.hash_cap, Repair::take_back);
+    return fail(std::move(e));
+  };
+
   std::vector<std::string> kept;
   if (previous) {
-    std::vector<std::string> new_keys;
-    for (const PreparedFile& f : prepared) new_keys.push_back(f.key);
-    std::set<std::string> writes = compared_keys(new_keys);
+    std::set<std::string> writes;
+    for (const PreparedFile& f : prepared) writes.insert(lower(f.key));
     for (const Written& w : previous->files) {
       if (writes.contains(lower(w.path))) continue;
       auto removed = remove_recorded_file(mods_folder, canonical_mods, w, ops, limits.hash_cap);
-      if (!removed) return fail(removed.error());
+      if (!removed) return failed(removed.error());
       if (*removed == Removal::left) kept.push_back(w.path);
     }
   }
 
-  // A failure after a file is in place takes back what no record will name: a new file that
-  // stayed would be code the core loads and the launcher does not know of.
-  std::vector<Written> files;
-  auto roll_back = [&] {
-    prepared.clear();
-    for (const Written& w : files) {
-      if (previous_keys.contains(lower(w.path))) continue;
-      (void)remove_recorded_file(mods_folder, canonical_mods, w, ops, limits.hash_cap);
-    }
-    remove_recorded_dirs(mods_folder, canonical_mods, created, ops);
-  };
   for (PreparedFile& f : prepared) {
     fs::path target = mods_folder / f.clean;
     if (auto e = ops.rename(f.temp.path(), target)) {
-      roll_back();
-      return fail(file_error(e).context(fmt::format(fmt::runtime(texts::installing), display_path(target))));
+      return failed(file_error(e).context(fmt::format(fmt::runtime(texts::installing), display_path(target))));
     }
     f.temp.keep();
-    files.push_back({f.key, f.sha256});
   }
 
-  Installed entry{mod.version, files, previous ? previous->dirs : std::vector<std::string>{}};
-  for (const std::string& d : created) {
-    if (std::find(entry.dirs.begin(), entry.dirs.end(), d) == entry.dirs.end()) entry.dirs.push_back(d);
-  }
   record.mods[mod.id] = std::move(entry);
-  if (auto s = write_mods_manifest(mods_folder, record, ops); !s) {
-    roll_back();
-    return fail(s.error());
-  }
+  if (auto s = write_mods_manifest(mods_folder, record, ops); !s) return failed(s.error());
+  remove_mod_journal(mods_folder, ops);
   return kept;
 }
 

@@ -191,7 +191,12 @@ Status write_mods_manifest(const fs::path& mods_folder, const Manifest& record, 
     }
     return {};
   }
-  std::string text = manifest_text(record);
+  return write_mods_file(mods_folder, kRecordName, manifest_text(record), ops);
+}
+
+Status write_mods_file(const fs::path& mods_folder, std::string_view name, std::string_view text,
+                       const ModFileOps& ops) {
+  fs::path file = mods_folder / name;
   auto temp = TempFile::create_in(mods_folder);
   if (!temp) return fail(temp.error());
   if (auto e = temp->file().write_all(std::as_bytes(std::span(text.data(), text.size())))) {

@@ -326,8 +326,15 @@ TEST_F(ModInstall, FailuresPartWayLeaveNoUnrecordedFileBehind) {
     auto now = snapshot(mods());
     EXPECT_EQ(now.count("new/n1.dll"), 0u) << "no unrecorded code stays where the core loads it";
     EXPECT_EQ(now.count("new"), 0u);
-    EXPECT_EQ(now.at("shared.dll"), "s2") << "it replaced a recorded file and now shows as changed";
-    EXPECT_EQ(record().mods.at("m"), recorded.mods.at("m"));
+    EXPECT_EQ(now.at("shared.dll"), "s2");
+    // The replaced file stays recorded as it now is, so a removal still takes it away; the
+    // dropped file already deleted is recorded no more.
+    Installed back = recorded.mods.at("m");
+    std::erase_if(back.files, [](const Written& w) { return w.path == "old.dll"; });
+    for (Written& w : back.files) {
+      if (w.path == "shared.dll") w.sha256 = sha256_of("s2");
+    }
+    EXPECT_EQ(record().mods.at("m"), back);
   }
   {  // While writing the record: the same taking back.
     ModFileOps ops;
