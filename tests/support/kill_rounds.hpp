@@ -3,11 +3,13 @@
 // again and again without timing. The parent then plays the next start.
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <sys/wait.h>
@@ -33,6 +35,22 @@ inline bool run_killed_at(int moment, const std::function<void(KillPoint&)>& job
     job(point);
     ::_exit(0);
   }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Runs the job in a child killed after `delay`, wherever it then is (inside a write, between
+// two renames), as a power cut would; true when it was killed before it ended.
+inline bool run_killed_after(std::chrono::microseconds delay, const std::function<void(KillPoint&)>& job) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    KillPoint never;
+    job(never);
+    ::_exit(0);
+  }
+  std::this_thread::sleep_for(delay);
+  ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
