@@ -207,6 +207,30 @@ TEST_F(PlayRoad, AQuickSettingChangedInTheDrawerLandsInSettingsIni) {
   EXPECT_EQ(run("return document.querySelector('[data-testid=quick-frame_rate] .opt.on').dataset.value;"), "60");
 }
 
+// While the game plays, the saves panel's Import is off, with the reason beside it (the running
+// game writes its saves); once it has ended Import is back. In German, with a picture of the panel.
+TEST_F(PlayRoad, TheSavesImportWaitsForTheGameToEnd) {
+  script(when_run({{{"out", "58.3 fps, 17.1 ms/frame"}}, {{"waitFile", "to-end"}}}));
+  start("de");
+  click("[data-testid=play-button]");
+  ASSERT_TRUE(screen_is("playing")) << text_of("[data-testid=play-button]");
+  go_to("setup");
+  const std::string import_button =
+      "[...document.querySelectorAll('[data-testid=saves-panel] button')].find((b) => b.textContent.trim() === 'Importieren')";
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=saves-game-running]') !== null && " + import_button +
+                       "?.disabled === true"))
+      << text_of("[data-testid=saves-panel]");
+  EXPECT_EQ(text_of("[data-testid=saves-game-running]"),
+            "Schließen Sie zuerst das Spiel: Es schreibt seine Spielstände, während es läuft.");
+  run("document.querySelector('[data-testid=saves-panel]').scrollIntoView({ block: 'center' });");
+  const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+  fs::create_directories(dir);
+  std::ofstream(dir / "saves-while-playing-de.png", std::ios::binary) << driver().screenshot_png();
+  go("to-end");
+  EXPECT_TRUE(wait_for("document.querySelector('[data-testid=saves-game-running]') === null"))
+      << text_of("[data-testid=saves-panel]");
+}
+
 // Every language on the screens a run goes through: PLAY's label stays inside the button and the
 // headline inside its block; a screenshot of each screen is kept under the build folder.
 class PlayInEveryLanguage : public PlayRoad, public testing::WithParamInterface<const char*> {
