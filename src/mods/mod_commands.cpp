@@ -49,11 +49,17 @@ Status repair_mods_folder(const Launcher& state, const Path& folder, const ModFi
 }
 
 void repair_mods_folder_when_idle(const Launcher& state, const Path& taverin_exe) {
-  auto lock = state.operation_lock->try_lock();
-  if (!lock || operation_running(*state.process)) return;  // a job under way owns its journal
   auto folder = mods_folder_for(taverin_exe);
   std::error_code ec;
   if (!folder || !fs::is_directory(*folder, ec)) return;
+  // Without a journal there is nothing to take the lock for, and a job asked for meanwhile
+  // must not find it taken.
+  if (!fs::exists(fs::symlink_status(*folder / kJournalName, ec))) {
+    remove_stale_temp_files_below(*folder);
+    return;
+  }
+  auto lock = state.operation_lock->try_lock();
+  if (!lock || operation_running(*state.process)) return;  // a job under way owns its journal
   (void)repair_mods_folder(state, *folder);
 }
 
