@@ -181,8 +181,8 @@ TEST(RemoveStaleTempFiles, OnlyOurOwnOldTemporaryFilesGo) {
   dir.write(".tmpfolder/inner/save.dat", "x");
   fs::create_directories(dir / "elsewhere");
   dir.write("elsewhere/kept.txt", "x");
-  fs::create_directory_symlink(dir / "elsewhere", dir / ".tmpLinked");
-  fs::last_write_time(dir / ".tmpfolder", now - std::chrono::hours(1));
+  std::error_code no_links;  // std::filesystem of MinGW makes none
+  fs::create_directory_symlink(dir / "elsewhere", dir / ".tmpLinked", no_links);
   // Below the first level only the deep walk looks.
   fs::create_directories(dir / "mods/sub");
   fs::path deep = dir.write("mods/sub/.tmpDeep01", "x");
@@ -190,12 +190,13 @@ TEST(RemoveStaleTempFiles, OnlyOurOwnOldTemporaryFilesGo) {
 
   remove_stale_temp_files(dir.path(), now);
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
-  EXPECT_FALSE(fs::exists(dir / ".tmpfolder"));
-  EXPECT_TRUE(fs::is_symlink(dir / ".tmpLinked"));
+  EXPECT_TRUE(fs::exists(dir / ".tmpfolder/inner/save.dat")) << "still young";
+  if (!no_links) EXPECT_TRUE(fs::is_symlink(dir / ".tmpLinked"));
   EXPECT_TRUE(fs::exists(dir / "elsewhere/kept.txt"));
   EXPECT_TRUE(fs::exists(deep));
   remove_stale_temp_files(dir.path(), now + std::chrono::hours(1));
   EXPECT_FALSE(fs::exists(dir / ".tmpYoung1"));
+  EXPECT_FALSE(fs::exists(dir / ".tmpfolder"));
   remove_stale_temp_files_below(dir.path(), now);
   EXPECT_FALSE(fs::exists(deep));
   EXPECT_TRUE(fs::is_directory(dir / "mods/sub"));
