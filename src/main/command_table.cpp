@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostics_commands.hpp"
 #include "main/args.hpp"
 #include "main/bridge.hpp"
+#include "main/file_helpers.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
 #include "mods/mod_commands.hpp"
@@ -22,6 +23,7 @@
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
 #include "runtimes/runtime_commands.hpp"
+#include "runtimes/runtime_table.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
@@ -60,13 +62,25 @@ diagnostics::MachinePicture machine_picture() {
   return {probe.gpu, probe.vram_gib, probe.ram_gib};
 }
 
-// A stop at any moment (a crash, a power cut) may have cut a mods job or a saves import short:
-// the first command of a start puts it right, before the page reads either.
+// A stop at any moment (a crash, a power cut) may have cut a mods job or a saves import short,
+// or left staged copies behind: the first command of a start puts it right, before the page
+// reads any of it.
 void repair_after_stop(Launcher& state) {
   auto config = load_config(state.data_folder);
   if (!config) return;
   if (!config->paths.taverinExe.empty()) {
-    mods::repair_mods_folder_when_idle(state, platform::utf8_path(config->paths.taverinExe));
+    const Path exe = platform::utf8_path(config->paths.taverinExe);
+    mods::repair_mods_folder_when_idle(state, exe);
+    // Runtimes and updates stage their files beside their targets in these folders of the core;
+    // the core's folder itself is cleared with the configuration's.
+    if (exe.has_parent_path()) {
+      for (const auto& row : runtimes::runtime_packages()) {
+        if (!row.folder.empty()) remove_stale_temp_files_below(exe.parent_path() / platform::utf8_path(row.folder));
+      }
+      for (const char* folder : {"scripts", "licenses", "shader-replace"}) {
+        remove_stale_temp_files_below(exe.parent_path() / folder);
+      }
+    }
   }
   if (is_absolute_path(config->paths.dataDir)) {
     if (auto guard = settings::lock_settings(state)) {
