@@ -3,6 +3,10 @@
 import type { FallbackNote, SelfInstallStore } from './selfInstall.svelte';
 import { formatBytes, t } from '../i18n';
 
+// The prompts leave the window's own buttons live, so the window can still be minimised and
+// closed while a question waits.
+export const WINDOW_BUTTONS = '.top .wc';
+
 export interface DriveChoice {
   root: string;
   label: string;
