@@ -47,6 +47,7 @@ export default {
     'setup.help.discord_failed': 'Could not open Discord',
     'play.headline.playing': 'Playing',
     'play.notice.run_error': 'The last request was refused',
+    'top.check_updates': 'v{version}: check for updates',
   },
   fr: {
     'app.error.start': 'Velmo n’a pas pu démarrer',
@@ -92,6 +93,7 @@ export default {
     'setup.help.discord_failed': 'Impossible d’ouvrir Discord',
     'play.headline.playing': 'En jeu',
     'play.notice.run_error': 'La dernière demande a été refusée',
+    'top.check_updates': 'v{version} : rechercher des mises à jour',
   },
   de: {
     'app.error.start': 'Velmo konnte nicht starten',
@@ -137,6 +139,7 @@ export default {
     'setup.help.discord_failed': 'Discord konnte nicht geöffnet werden',
     'play.headline.playing': 'Im Spiel',
     'play.notice.run_error': 'Die letzte Anfrage wurde abgelehnt',
+    'top.check_updates': 'v{version}: nach Updates suchen',
   },
   es: {
     'app.error.start': 'Velmo no pudo iniciarse',
@@ -182,6 +185,7 @@ export default {
     'setup.help.discord_failed': 'No se pudo abrir Discord',
     'play.headline.playing': 'Jugando',
     'play.notice.run_error': 'Se rechazó la última solicitud',
+    'top.check_updates': 'v{version}: buscar actualizaciones',
   },
   pt: {
     'app.error.start': 'Não foi possível iniciar o Velmo',
@@ -227,6 +231,7 @@ export default {
     'setup.help.discord_failed': 'Não foi possível abrir o Discord',
     'play.headline.playing': 'Jogando',
     'play.notice.run_error': 'A última solicitação foi recusada',
+    'top.check_updates': 'v{version}: procurar atualizações',
   },
   ru: {
     'app.error.start': 'Не удалось запустить Velmo',
@@ -272,5 +277,6 @@ export default {
     'setup.help.discord_failed': 'Не удалось открыть Discord',
     'play.headline.playing': 'В игре',
     'play.notice.run_error': 'Последний запрос отклонён',
+    'top.check_updates': 'v{version}: проверить обновления',
   },
 } satisfies TextTables;
