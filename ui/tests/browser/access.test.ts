@@ -285,6 +285,13 @@ describe('by keys alone', () => {
       });
       return over ? a.getAttribute('aria-label') || a.textContent?.trim() || a.tagName : null;
     });
+    // and shows the ring: its outline, or a tab's ring drawn round its label
+    const ringless = () => page.evaluate(() => {
+      const a = document.activeElement as HTMLElement | null;
+      if (!a || a === document.body) return null;
+      const ring = getComputedStyle(a).outlineStyle !== 'none' || getComputedStyle(a, '::after').outlineStyle !== 'none';
+      return ring ? null : a.getAttribute('aria-label') || a.textContent?.trim() || a.tagName;
+    });
     const hidden: string[] = [];
     for (const id of ['settings', 'mods']) {
       await toPage(page, id);
@@ -294,6 +301,8 @@ describe('by keys alone', () => {
         if (await page.evaluate(() => document.activeElement?.closest('.top') !== null)) break;
         const c = await covered();
         if (c) hidden.push(`${id}: ${c}`);
+        const r = await ringless();
+        if (r) hidden.push(`${id}: no ring on ${r}`);
       }
     }
     expect(hidden).toEqual([]);
@@ -322,6 +331,43 @@ describe('by keys alone', () => {
     await page.keyboard.press('Enter');
     await page.locator('.win[data-page="console"]').waitFor();
     await expect.poll(() => page.evaluate(() => document.querySelector('.page')?.contains(document.activeElement))).toBe(true);
+    await context.close();
+  });
+});
+
+describe('what a screen reader hears and motion', () => {
+  test('a slider says its value as shown, the version button what it does, symbols stay out of names, one heading level', async () => {
+    const { page, context } = await open({ scenario: { answers: answers('en') }, reducedMotion: 'reduce' });
+    await settle(page);
+    expect(await page.locator('.page h2').first().getAttribute('data-testid')).toBe('play-headline');
+    expect(await page.locator('.page h1').count()).toBe(0);
+    expect(await page.getByRole('button', { name: 'v2.1.4: check for updates' }).count()).toBe(1);
+    await toPage(page, 'setup');
+    for (const name of ['Copy my PC info', 'Export logs']) {
+      const button = page.getByRole('button', { name, exact: true });
+      expect(await button.count(), name).toBe(1);
+    }
+    await toPage(page, 'settings');
+    const gamma = page.locator('[data-testid="ctl-gamma"]');
+    await gamma.waitFor();
+    const shown = await page.locator('[data-row="gamma"] output').textContent();
+    expect(await gamma.getAttribute('aria-valuetext')).toBe(shown);
+    expect(shown).not.toBe(await gamma.inputValue());
+    await context.close();
+  });
+
+  test.each([
+    ['the system asks for reduced motion', { reducedMotion: 'reduce' as const }, 'none'],
+    ['motion is off', { reducedMotion: 'no-preference' as const }, 'paused'],
+  ])('while %s no loop runs, PLAY\'s ring included', async (_, options, expected) => {
+    const { page, context } = await open({ scenario: { answers: answers('en') }, ...options });
+    await settle(page);
+    await page.locator('[data-testid="play-button"] .ring').waitFor({ state: 'attached' });
+    if (expected === 'paused') await page.evaluate(() => document.documentElement.setAttribute('data-motion', 'off'));
+    const running = await page.evaluate(() => document.getAnimations()
+      .filter((a) => a.playState === 'running' && a.effect?.getComputedTiming().endTime === Infinity)
+      .map((a) => (a as CSSAnimation).animationName ?? 'script'));
+    expect(running).toEqual([]);
     await context.close();
   });
 });
