@@ -30,6 +30,17 @@ constexpr const char* kFocused =
     "  : a.closest('[data-notice]') ? 'notice' : 'other';"
     "return { at, name: (a.getAttribute('aria-label') || a.textContent || a.tagName).trim() };";
 
+// A script that meets the page while it is being replaced (at start) is answered with an error:
+// polled on.
+std::optional<Json> answer(WebDriver& driver, const std::string& script, const Json& args = Json::array()) {
+  try {
+    Json value = driver.execute(script, args);
+    return value == true ? std::optional<Json>(value) : std::nullopt;
+  } catch (const WebDriverError&) {
+    return std::nullopt;
+  }
+}
+
 class Keys {
  public:
   explicit Keys(Launcher& launcher) : launcher_(launcher) {
@@ -67,9 +78,8 @@ class Keys {
 
   // Waits until the focus is where `probe` (a script answering true) says.
   bool settles(const std::string& probe) {
-    return Launcher::poll([&]() -> std::optional<Json> {
-      Json ok = launcher_.driver().execute("const a = document.activeElement; return " + probe + ";");
-      return ok == true ? std::optional<Json>(ok) : std::nullopt;
+    return Launcher::poll([&] {
+      return answer(launcher_.driver(), "const a = document.activeElement; return " + probe + ";");
     }).has_value();
   }
 
@@ -78,9 +88,8 @@ class Keys {
 };
 
 bool shows(Launcher& launcher, const std::string& css) {
-  return Launcher::poll([&]() -> std::optional<Json> {
-    Json there = launcher.driver().execute("return document.querySelector(arguments[0]) !== null;", Json::array({css}));
-    return there == true ? std::optional<Json>(there) : std::nullopt;
+  return Launcher::poll([&] {
+    return answer(launcher.driver(), "return document.querySelector(arguments[0]) !== null;", Json::array({css}));
   }).has_value();
 }
 
@@ -172,13 +181,32 @@ TEST_P(ShortcutsByKeys, TheQuestionHoldsTheKeyboardAndEscapeAnswersNo) {
 INSTANTIATE_TEST_SUITE_P(Languages, ShortcutsByKeys, testing::Values(Asked{"en", "Yes"}, Asked{"ru", "Да"}),
                          [](const testing::TestParamInfo<Asked>& info) { return std::string(info.param.language); });
 
-TEST_F(KeysWindow, AnErrorNoticeDismissedByKeysHandsTheFocusToThePage) {
+TEST_F(KeysWindow, AnErrorNoticeHidesNoFocusedControlAndDismissedByKeysHandsTheFocusOn) {
   auto launcher = start({{"shortcutsAsked", true}, {"savesOffered", true}});
   Keys keys(launcher);
   // This build checks no releases, so a manual check fails with a lasting notice.
   launcher.driver().execute("document.querySelector('[data-testid=version-button]').focus();");
   keys.press("Return");
   ASSERT_TRUE(shows(launcher, "[data-notice] .notice.error"));
+
+  // With the notice up, every control of Settings that Tab reaches stands clear of it.
+  launcher.driver().execute("document.getElementById('tab-settings').click();");
+  ASSERT_TRUE(shows(launcher, ".win[data-page=settings] .page[data-for=settings]"));
+  ASSERT_TRUE(launcher.wait_for_frame());
+  launcher.driver().execute("document.getElementById('tab-settings').focus();");
+  std::vector<std::string> hidden;
+  for (int i = 0; i < 30; ++i) {
+    if (keys.press("Tab")["at"] != "page") break;
+    Json under = launcher.driver().execute(
+        "const a = document.activeElement, r = a.getBoundingClientRect();"
+        "return [...document.querySelectorAll('[data-notice]')].some((n) => {"
+        "  const b = n.getBoundingClientRect();"
+        "  return getComputedStyle(n).visibility !== 'hidden' && b.left < r.right && r.left < b.right"
+        "    && b.top < r.bottom && r.top < b.bottom; }) ? (a.getAttribute('aria-label') || a.textContent.trim()) : null;");
+    if (!under.is_null()) hidden.push_back(under.get<std::string>());
+  }
+  EXPECT_EQ(hidden, std::vector<std::string>{});
+
   launcher.driver().execute("document.querySelector('[data-notice] .notice.error .dismiss').focus();");
   keys.press("Return");
   ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
