@@ -336,6 +336,16 @@ describe('by keys alone', () => {
 });
 
 describe('what a screen reader hears and motion', () => {
+  test('a key ends the intro, as a press does', async () => {
+    // The page clock stands still, so only the key can end it.
+    const { page, context } = await open({ scenario: { answers: answers('en') }, intro: true, clock: true });
+    await page.locator('.win.introing').waitFor();
+    await page.keyboard.press('Space');
+    await page.locator('.win:not(.introing)').waitFor();
+    await context.close();
+  });
+
+
   test('a slider says its value as shown, the version button what it does, symbols stay out of names, one heading level', async () => {
     const { page, context } = await open({ scenario: { answers: answers('en') }, reducedMotion: 'reduce' });
     await settle(page);
