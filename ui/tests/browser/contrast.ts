@@ -60,7 +60,7 @@ export async function shortfalls(page: Page, spare = 0.05): Promise<Shortfall[]>
     }
     return out;
   });
-  await page.addStyleTag({ content: HIDE_TEXT }).then((tag) => tag.evaluate((t) => t.setAttribute('data-contrast', '')));
+  await page.addStyleTag({ content: HIDE_TEXT }).then((tag) => tag.evaluate((t) => (t as Element).setAttribute('data-contrast', '')));
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const picture = (await page.screenshot({ type: 'png' })).toString('base64');
   await page.evaluate(() => document.querySelector('style[data-contrast]')?.remove());
