@@ -54,6 +54,11 @@ std::optional<std::filesystem::path> archive_entry_path(std::string_view name) {
   return out;
 }
 
+std::string zip_open_path(const std::filesystem::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 Error zip_error_text(int code) {
   zip_error_t e;
   zip_error_init_with_code(&e, code);
@@ -153,7 +158,7 @@ ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
 
 Result<ZipReader> ZipReader::open(const std::filesystem::path& archive) {
   int code = 0;
-  zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* z = zip_open(zip_open_path(archive).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   if (z == nullptr) return fail(zip_error_text(code));
   ZipReader r;
   r.impl_->archive = z;

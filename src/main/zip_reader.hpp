@@ -57,6 +57,10 @@ class ZipReader {
 // on some system. Purely textual.
 std::optional<std::filesystem::path> archive_entry_path(std::string_view name);
 
+// A path as libzip's zip_open takes it: UTF-8 on Windows (which libzip widens itself), the
+// path's own bytes elsewhere.
+std::string zip_open_path(const std::filesystem::path& path);
+
 // libzip's text for one of its error codes.
 Error zip_error_text(int code);
 

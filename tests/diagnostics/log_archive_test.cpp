@@ -10,7 +10,9 @@
 #include <zip.h>
 
 #include "diagnostics/diagnostics_commands.hpp"
+#include "main/zip_reader.hpp"
 #include "settings/validation.hpp"
+#include "process/scoped_env.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,7 +32,7 @@ struct EntryRead {
 
 std::vector<EntryRead> read_zip(const fs::path& path) {
   int code = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  zip_t* z = zip_open(zip_open_path(path).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
   EXPECT_NE(z, nullptr) << path << " code " << code;
   if (!z) return {};
   std::vector<EntryRead> out;
@@ -93,9 +95,10 @@ struct LogsFixture {
 
 TEST(LogArchive, TheCoresArchiveGetsTheLauncherEntriesAfterItsOwn) {
   LogsFixture s;
-  ::setenv("TaVeRiN_X", "leak", 1);
-  s.seams.environment = launcher_environment();
-  ::unsetenv("TaVeRiN_X");
+  {
+    test::ScopedEnv leak("TaVeRiN_X", "leak");
+    s.seams.environment = launcher_environment();
+  }
   const fs::path archive = s.core_data / "logs/core-logs.zip";
   s.script({{{"zip", archive.string()}, {"entries", {{"taverin.log", "core line\n"}}}},
             {{"out", "Logs zipped (1 file): " + archive.string() + "  "}}});
@@ -114,7 +117,11 @@ TEST(LogArchive, TheCoresArchiveGetsTheLauncherEntriesAfterItsOwn) {
     EXPECT_EQ(entries[i].opsys, ZIP_OPSYS_UNIX) << entries[i].name;
     EXPECT_EQ(entries[i].attributes >> 16, 0100644u) << entries[i].name;
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &entries[i].mtime);
+#else
     localtime_r(&entries[i].mtime, &local);
+#endif
     EXPECT_EQ(local.tm_year + 1900, 1980) << entries[i].name;
     EXPECT_EQ(local.tm_yday, 0) << entries[i].name;
   }
