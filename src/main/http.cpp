@@ -22,6 +22,7 @@ using std::chrono::steady_clock;
 
 constexpr std::size_t kMaxContentRedirects = 10;
 constexpr std::string_view kReleaseAccept = "Accept: application/json, application/octet-stream, */*";
+constexpr std::string_view kContentAccept = "Accept: */*";
 constexpr std::size_t kFileChunk = 128 * 1024;
 constexpr auto kProgressEvery = milliseconds(100);
 
@@ -125,7 +126,8 @@ class Transfer final : public ByteReader {
       : url_(std::move(url)) {
     request_.url = url_.url();
     request_.user_agent = client.settings.user_agent;
-    if (options.release) request_.headers.emplace_back(kReleaseAccept);
+    // Named on both systems alike: WinHTTP sends none of its own.
+    request_.headers.emplace_back(options.release ? kReleaseAccept : kContentAccept);
     request_.connect_timeout = client.settings.connect_timeout;
     request_.wait_timeout = options.wait;
     if (client.seam) {

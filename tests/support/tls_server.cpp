@@ -344,6 +344,12 @@ void TlsServer::serve(Connection& c) {
       auto sp1 = req.line.find(' ');
       auto sp2 = req.line.rfind(' ');
       if (sp1 != std::string::npos && sp2 > sp1) req.target = req.line.substr(sp1 + 1, sp2 - sp1 - 1);
+      // A client that came through a tunnel may still name the whole address (absolute form).
+      if (auto scheme = req.target.find("://"); scheme != std::string::npos && scheme < req.target.find('/')) {
+        auto path = req.target.find('/', scheme + 3);
+        req.target = path == std::string::npos ? "/" : req.target.substr(path);
+        req.line = req.line.substr(0, sp1 + 1) + req.target + req.line.substr(sp2);
+      }
       while (pos < end) {
         std::size_t next = head.find("\r\n", pos + 2);
         std::string h = head.substr(pos + 2, next - pos - 2);

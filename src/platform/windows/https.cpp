@@ -2,6 +2,9 @@
 // time-outs, and a cancel closes the request handle, which ends the call waiting on it.
 #include "platform/https.hpp"
 
+#include <algorithm>
+
+#include <winsock2.h>
 #include <windows.h>
 #include <wincrypt.h>
 #include <winhttp.h>
@@ -167,7 +170,10 @@ class WinHttpExchange final : public HttpsExchange {
   HttpsError failure(DWORD code) const {
     if (cancel_ && cancel_->is_set()) return {std::string(kHttpsStopped)};
     if (untrusted_) return {"the server's certificate is not trusted"};
-    if (code == ERROR_WINHTTP_TIMEOUT) return {https_silence_text(request_.wait_timeout)};
+    // Wine's WinHTTP passes the socket's own time-out through.
+    if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) {
+      return {https_silence_text(request_.wait_timeout)};
+    }
     return {winhttp_error_text(code)};
   }
   std::optional<std::wstring> query_text(DWORD what);
@@ -222,16 +228,27 @@ bool WinHttpExchange::server_is_trusted(HINTERNET handle) {
   if (!WinHttpQueryOption(handle, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) || !server) {
     return false;
   }
+  // The server sends its own certificate, not the authority: the chain finds that here.
+  HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
+  HCERTSTORE authority = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+  if (extra && authority) {
+    CertAddCertificateContextToStore(authority, trusted_extra_, CERT_STORE_ADD_ALWAYS, nullptr);
+    CertAddStoreToCollection(extra, authority, 0, 0);
+    CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
+  }
   CERT_CHAIN_PARA para{};
   para.cbSize = sizeof(para);
   PCCERT_CHAIN_CONTEXT chain = nullptr;
   bool trusted = false;
-  if (CertGetCertificateChain(nullptr, server, nullptr, server->hCertStore, &para, 0, nullptr, &chain)) {
+  if (extra && authority &&
+      CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
     std::wstring host = widen(request_.url.host);
     SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
     ssl.cbSize = sizeof(ssl);
     ssl.dwAuthType = AUTHTYPE_SERVER;
     ssl.pwszServerName = host.data();
+    // The root alone may be unknown: it is compared with the extra authority below.
+    ssl.fdwChecks = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
     CERT_CHAIN_POLICY_PARA policy{};
     policy.cbSize = sizeof(policy);
     policy.dwFlags = CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG;
@@ -250,6 +267,8 @@ bool WinHttpExchange::server_is_trusted(HINTERNET handle) {
     }
     CertFreeCertificateChain(chain);
   }
+  if (extra) CertCloseStore(extra, 0);
+  if (authority) CertCloseStore(authority, 0);
   CertFreeCertificateContext(server);
   return trusted;
 }
@@ -380,9 +399,13 @@ HttpsError WinHttpExchange::read(std::span<std::byte> out, std::size_t& got) {
   if (cancel_ && cancel_->is_set()) return {std::string(kHttpsStopped)};
   HINTERNET req = request_handle();
   if (!req) return failure(ERROR_WINHTTP_OPERATION_CANCELLED);
+  // Waits for what has come, then takes no more than that: a read asked for more than is there
+  // would wait on for the rest.
+  DWORD available = 0;
+  if (!WinHttpQueryDataAvailable(req, &available)) return failure(GetLastError());
   DWORD n = 0;
-  DWORD want = static_cast<DWORD>(std::min<std::size_t>(out.size(), 1u << 30));
-  if (!WinHttpReadData(req, out.data(), want, &n)) return failure(GetLastError());
+  DWORD want = static_cast<DWORD>(std::min<std::size_t>({out.size(), available, std::size_t{1} << 30}));
+  if (want > 0 && !WinHttpReadData(req, out.data(), want, &n)) return failure(GetLastError());
   if (cancel_ && cancel_->is_set()) return {std::string(kHttpsStopped)};
   received_ += n;
   // WinHTTP ends a body whose connection closed early as it ends a whole one.
