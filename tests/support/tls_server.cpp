@@ -1,6 +1,7 @@
 #include "support/tls_server.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -204,10 +206,15 @@ struct TlsServer::Connection {
 TlsServer::TlsServer(std::vector<std::string> hosts) : hosts_(std::move(hosts)) {
   net::start_sockets();
 
-  Key ca_key(EVP_EC_gen("P-256"));
+  // The authority signs with RSA: Wine's check of ECDSA signatures fails now and then on valid
+  // ones. Its key is made once, as it takes a while; each server's authority has a name of its own.
+  static const Key ca_key(EVP_RSA_gen(2048));
   Key leaf_key(EVP_EC_gen("P-256"));
   if (!ca_key || !leaf_key) fail_setup("key generation");
-  Cert ca = make_cert(ca_key.get(), "Velmo Test Authority", nullptr, nullptr, 1);
+  static std::atomic<unsigned> made{0};
+  const std::string ca_name = fmt::format("Velmo Test Authority {} {}", made++,
+                                          std::chrono::steady_clock::now().time_since_epoch().count());
+  Cert ca = make_cert(ca_key.get(), ca_name.c_str(), nullptr, nullptr, 1);
   std::string names = "IP:127.0.0.1";
   for (const auto& h : hosts_) names += ",DNS:" + h;
   Cert leaf = make_cert(leaf_key.get(), "Velmo test server", ca.get(), ca_key.get(), 2, names);

@@ -169,7 +169,7 @@ class WinHttpExchange final : public HttpsExchange {
   // The failure of the last call, in the words every client uses where they say the same.
   HttpsError failure(DWORD code) const {
     if (cancel_ && cancel_->is_set()) return {std::string(kHttpsStopped)};
-    if (untrusted_) return {"the server's certificate is not trusted"};
+    if (untrusted_) return {"the server's certificate is not trusted: " + untrusted_why_};
     // Wine's WinHTTP passes the socket's own time-out through.
     if (code == ERROR_WINHTTP_TIMEOUT || code == WSAETIMEDOUT) {
       return {https_silence_text(request_.wait_timeout)};
@@ -190,6 +190,7 @@ class WinHttpExchange final : public HttpsExchange {
   HINTERNET request_handle_ = nullptr;
   PCCERT_CONTEXT trusted_extra_ = nullptr;
   bool untrusted_ = false;
+  std::string untrusted_why_;
 
   int status_ = 0;
   std::optional<std::string> location_;
@@ -226,6 +227,7 @@ bool WinHttpExchange::server_is_trusted(HINTERNET handle) {
   PCCERT_CONTEXT server = nullptr;
   DWORD size = sizeof(server);
   if (!WinHttpQueryOption(handle, WINHTTP_OPTION_SERVER_CERT_CONTEXT, &server, &size) || !server) {
+    untrusted_why_ = fmt::format("no certificate to check ({})", winhttp_error_text(GetLastError()));
     return false;
   }
   // The server sends its own certificate, not the authority: the chain finds that here.
@@ -258,8 +260,9 @@ bool WinHttpExchange::server_is_trusted(HINTERNET handle) {
     bool policy_ok = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &result) &&
                      result.dwError == 0;
     const CERT_SIMPLE_CHAIN* simple = chain->cChain > 0 ? chain->rgpChain[0] : nullptr;
+    DWORD errors = chain->TrustStatus.dwErrorStatus;
+    untrusted_why_ = fmt::format("chain status {:#x}, policy {:#x}", errors, static_cast<unsigned long>(result.dwError));
     if (policy_ok && simple && simple->cElement > 0) {
-      DWORD errors = chain->TrustStatus.dwErrorStatus;
       PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
       bool root_is_extra = CertCompareCertificate(X509_ASN_ENCODING, root->pCertInfo, trusted_extra_->pCertInfo);
       trusted = errors == CERT_TRUST_NO_ERROR ||
