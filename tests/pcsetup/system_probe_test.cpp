@@ -5,7 +5,9 @@
 
 #include "main/hardware_probe.hpp"
 #include "pcsetup/system_probe.hpp"
+#ifndef _WIN32
 #include "platform/linux/hardware_sources.hpp"
+#endif
 #include "support/temp_dir.hpp"
 
 namespace velmo::pcsetup {
@@ -96,6 +98,7 @@ TEST(SystemProbe, HeapSizeAndConsoleLabels) {
   EXPECT_EQ(console_label(""), "");
 }
 
+#ifndef _WIN32  // the adapters are read from Linux's /sys and /proc there
 TEST(SystemProbe, ASysfsTreeGivesTheProbeOfItsCards) {
   test::TempDir dir;
   auto card = [&](int n, const std::string& pci, std::uint32_t vendor, std::uint32_t device) {
@@ -126,6 +129,7 @@ TEST(SystemProbe, ASysfsTreeGivesTheProbeOfItsCards) {
   EXPECT_EQ(probe.nv_driver_major, 572u);
   EXPECT_EQ(probe.nv_driver_minor, 16u);
 }
+#endif
 
 }  // namespace
 }  // namespace velmo::pcsetup

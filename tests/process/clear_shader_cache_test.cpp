@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <future>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -191,7 +193,11 @@ TEST_F(ClearCache, AFolderThatCannotBeResolvedIsRefusedWithTheSystemsWords) {
 }
 
 TEST_F(ClearCache, AFolderBelowOneWithoutAccessIsRefusedUntouched) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits do not lock a folder on Windows";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop the administrator from reading";
+#endif
   dir_.write("locked/cache/shaders/a.bin", "a");
   config_.paths.cacheDir = (dir_ / "locked" / "cache").string();
   fs::permissions(dir_ / "locked", fs::perms::none);
