@@ -43,8 +43,9 @@ struct HttpClientSettings {
 };
 
 // What the tests put between the client and the network: an extra certificate authority to
-// trust and curl connect-to mappings ("host:443:127.0.0.1:port"), so that addresses, SNI and
-// the allow-list stay exactly as in a normal run. Only tests set it, through the function below.
+// trust and connect-to mappings ("host:443:127.0.0.1:port"; WinHTTP reaches the mapped address
+// as a tunnel), so that addresses, SNI and the allow-list stay exactly as in a normal run. Only
+// tests set it, through the function below.
 struct HttpTestSeam {
   std::filesystem::path extra_ca_file;
   std::vector<std::string> connect_to;
