@@ -208,12 +208,11 @@ TEST_F(Frame, ThePlayLoopPausesWhileMotionIsOffAndGoesOnFromWhereItWas) {
   EXPECT_LT(*again, 5) << "the loop started over instead of going on";
 }
 
-// A page reached through a page change's transition is drawn: its picture comes to differ from
-// the one with the panel hidden (WebKitGTK had left such a panel unpainted, showing the scene
+// A page reached through a page change with motion on is drawn: its picture comes to differ from
+// the one with the panel hidden (WebKitGTK had once left such a panel unpainted, showing the scene
 // alone). A page whose content is still loading is given time to show it.
 TEST_F(Frame, APageReachedThroughATransitionIsDrawn) {
   start();
-  ASSERT_EQ(driver().execute("return typeof document.startViewTransition;"), "function");
   auto frames = [&] { driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));"); };
   for (const char* page : {"settings", "benchmark", "mods", "setup", "settings"}) {
     go_to(page);

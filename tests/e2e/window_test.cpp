@@ -114,11 +114,12 @@ TEST_F(LauncherWindow, CommandsAreAnsweredWithTheirValueOrTheBridgeText) {
   // The shell's own window operations answer too.
   Json state = driver().execute_async(
       "const done = arguments[0]; const w = window.velmoShell.window;"
-      "Promise.all([w.isMaximized(), w.isMinimized(), w.isFocused()]).then(done, (e) => done(String(e)));");
+      "Promise.all([w.isMaximized(), w.isMinimized(), w.isFocused(), w.isHidden()]).then(done, (e) => done(String(e)));");
   ASSERT_TRUE(state.is_array()) << state.dump();
   EXPECT_EQ(state[0], false);
   EXPECT_EQ(state[1], false);
   EXPECT_TRUE(state[2].is_boolean());
+  EXPECT_EQ(state[3], false);
 }
 
 TEST_F(LauncherWindow, AMessageNestedDeeperThanTheReaderAllowsIsAnsweredWithAnError) {

@@ -107,7 +107,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
   };
 
   const resized = () => dispatch('shell:resized', {
-    width: target.innerWidth, height: target.innerHeight, maximized: state.maximized, minimized: state.minimized,
+    width: target.innerWidth, height: target.innerHeight, maximized: state.maximized, minimized: state.minimized, hidden: state.minimized,
   });
 
   const shell: VelmoShell & { __dispatch: typeof dispatch } = {
@@ -140,6 +140,7 @@ export function installMockShell(target: Window, scenario: MockScenario = {}): M
           .then((m) => new Promise<boolean>((r) => setTimeout(() => r(m), delay)));
       },
       isMinimized: () => shellCall('window.isMinimized', {}, () => state.minimized),
+      isHidden: () => shellCall('window.isHidden', {}, () => state.minimized),
       isFocused: () => shellCall('window.isFocused', {}, () => state.focused),
     },
     dialog: {

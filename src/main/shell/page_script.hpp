@@ -60,6 +60,7 @@ inline constexpr const char* kPageScript = R"JS((() => {
       startDragging: op("window.startDragging"),
       isMaximized: op("window.isMaximized"),
       isMinimized: op("window.isMinimized"),
+      isHidden: op("window.isHidden"),
       isFocused: op("window.isFocused"),
     }),
     dialog: Object.freeze({

@@ -58,7 +58,8 @@ struct Press {
 
 struct WindowState {
   int width = -1, height = -1;
-  bool maximized = false, minimized = false;
+  // Hidden: minimised, unmapped or fully covered by other windows, so nothing of it is seen.
+  bool maximized = false, minimized = false, hidden = false;
   bool operator==(const WindowState&) const = default;
 };
 
@@ -271,6 +272,7 @@ struct Shell::Impl {
   std::optional<Press> last_press;
   std::optional<ResizeEdge> cursor_edge;
   WindowState last_state;
+  bool covered = false;
   bool last_focused = false;
 
   Impl(const AppContext& c, ShellOptions o) : ctx(c), options(o) {}
@@ -376,6 +378,12 @@ struct Shell::Impl {
     g_signal_connect(window, "destroy", G_CALLBACK(&Impl::on_destroy), this);
     g_signal_connect(window, "configure-event", G_CALLBACK(&Impl::on_configure), this);
     g_signal_connect(window, "window-state-event", G_CALLBACK(&Impl::on_window_state), this);
+    // Told when other windows cover it whole, where the X server can tell (not under a
+    // compositing window manager, which draws every window off screen).
+    gtk_widget_add_events(GTK_WIDGET(window), GDK_VISIBILITY_NOTIFY_MASK);
+    g_signal_connect(window, "visibility-notify-event", G_CALLBACK(&Impl::on_visibility), this);
+    g_signal_connect(window, "map-event", G_CALLBACK(&Impl::on_mapping), this);
+    g_signal_connect(window, "unmap-event", G_CALLBACK(&Impl::on_mapping), this);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(&Impl::on_active), this);
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
@@ -551,6 +559,8 @@ struct Shell::Impl {
       pending->send(Json((state & GDK_WINDOW_STATE_MAXIMIZED) != 0));
     } else if (name == "window.isMinimized") {
       pending->send(Json((state & GDK_WINDOW_STATE_ICONIFIED) != 0));
+    } else if (name == "window.isHidden") {
+      pending->send(Json(hidden(state)));
     } else if (name == "window.isFocused") {
       pending->send(Json(gtk_window_is_active(window) != FALSE));
     } else if (name == "dialog.open") {
@@ -799,12 +809,18 @@ struct Shell::Impl {
     gtk_main_quit();
   }
 
+  bool hidden(GdkWindowState state) const {
+    return (state & GDK_WINDOW_STATE_ICONIFIED) != 0 || covered ||
+           gtk_widget_get_mapped(GTK_WIDGET(window)) == FALSE;
+  }
+
   void send_window_state() {
     WindowState now;
     gtk_window_get_size(window, &now.width, &now.height);
     GdkWindowState state = window_state();
     now.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     now.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    now.hidden = hidden(state);
     if (now == last_state) return;
     last_state = now;
     Json payload = Json::object();
@@ -812,6 +828,7 @@ struct Shell::Impl {
     payload["height"] = now.height;
     payload["maximized"] = now.maximized;
     payload["minimized"] = now.minimized;
+    payload["hidden"] = now.hidden;
     sink->emit_now("shell:resized", payload);
   }
 
@@ -826,6 +843,18 @@ struct Shell::Impl {
   }
 
   static gboolean on_window_state(GtkWidget*, GdkEventWindowState*, gpointer data) {
+    static_cast<Impl*>(data)->send_window_state();
+    return FALSE;
+  }
+
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->covered = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+    self->send_window_state();
+    return FALSE;
+  }
+
+  static gboolean on_mapping(GtkWidget*, GdkEvent*, gpointer data) {
     static_cast<Impl*>(data)->send_window_state();
     return FALSE;
   }

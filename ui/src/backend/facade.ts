@@ -150,6 +150,7 @@ export interface WindowFacade {
   close(): Promise<unknown>;
   isMaximized(): Promise<boolean>;
   isMinimized(): Promise<boolean>;
+  isHidden(): Promise<boolean>;
   isFocused(): Promise<boolean>;
   onResized(handler: () => void): Promise<Unsubscribe>;
   onFocusChanged(handler: (focused: boolean) => void): Promise<Unsubscribe>;
@@ -213,6 +214,7 @@ function makeWindow(shell: VelmoShell): WindowFacade {
     close: () => w.close(),
     isMaximized: () => w.isMaximized(),
     isMinimized: () => w.isMinimized(),
+    isHidden: () => w.isHidden(),
     isFocused: () => w.isFocused(),
     onResized: (handler) => subscribe(shell, 'shell:resized', () => handler()),
     onFocusChanged: (handler) =>

@@ -25,6 +25,8 @@ export interface VelmoShell {
     startDragging(): Promise<unknown>;
     isMaximized(): Promise<boolean>;
     isMinimized(): Promise<boolean>;
+    // minimised, unmapped or fully covered: nothing of the window is seen
+    isHidden(): Promise<boolean>;
     isFocused(): Promise<boolean>;
   };
   dialog: {

@@ -31,9 +31,34 @@ export function categoryOf(line: LogLine, kind: Kind | null): Category {
 
 export type Clipboard = { writeText(text: string): Promise<void> };
 
+// Runs `flush` once, soon: at the next frame by default, or after a short wait where no frame
+// comes (a hidden window draws none); answers a function that cancels it.
+export type Schedule = (flush: () => void) => () => void;
+
+const FRAME_FALLBACK_MS = 100;
+
+export const nextFrame: Schedule = (flush) => {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+    flush();
+  };
+  const frame = requestAnimationFrame(once);
+  const timer = setTimeout(once, FRAME_FALLBACK_MS);
+  return () => {
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+};
+
 export interface ConsoleOptions {
   now?: () => number;
   clipboard?: () => Clipboard | undefined;
+  schedule?: Schedule;
 }
 
 const zeroCounts = (): Counts => ({ all: 0, game: 0, shaders: 0, errors: 0 });
@@ -47,11 +72,50 @@ export class ConsoleStore {
   #nextId = 1;
   #now: () => number;
   #clipboard: () => Clipboard | undefined;
+  #schedule: Schedule;
+  // Batches that came since the last frame, with the kind each came under.
+  #pending: Array<{ batch: LogLine[]; kind: Kind | null }> = [];
+  #pendingLines = 0;
+  #cancel: (() => void) | null = null;
 
   constructor(options: ConsoleOptions = {}) {
     this.#now = options.now ?? Date.now;
     this.#clipboard = options.clipboard ?? (() => globalThis.navigator?.clipboard);
+    this.#schedule = options.schedule ?? nextFrame;
   }
+
+  // A flood of batches costs the page one append a frame, never one per batch: the list, its
+  // counts and the view change once. Beyond the list's cap the oldest waiting batches go unseen.
+  enqueue = (batch: LogLine[], kind: Kind | null): void => {
+    if (batch.length === 0) return;
+    this.#pending.push({ batch, kind });
+    this.#pendingLines += batch.length;
+    while (this.#pending.length > 1 && this.#pendingLines - this.#pending[0].batch.length >= CONSOLE_LIMIT) {
+      const dropped = this.#pending.shift()!;
+      this.#pendingLines -= dropped.batch.length;
+      this.#nextId += dropped.batch.length;
+    }
+    this.#cancel ??= this.#schedule(this.flush);
+  };
+
+  // Appends what waits, batches of one kind together.
+  flush = (): void => {
+    this.#cancel?.();
+    this.#cancel = null;
+    const waiting = this.#pending;
+    this.#pending = [];
+    this.#pendingLines = 0;
+    for (let i = 0; i < waiting.length;) {
+      const kind = waiting[i].kind;
+      let j = i;
+      const lines: LogLine[] = [];
+      for (; j < waiting.length && waiting[j].kind === kind; j++) {
+        for (const line of waiting[j].batch) lines.push(line);
+      }
+      this.append(lines, kind);
+      i = j;
+    }
+  };
 
   get counts(): Counts {
     return this.#counts;
@@ -94,11 +158,17 @@ export class ConsoleStore {
   };
 
   clear = (): void => {
+    this.#cancel?.();
+    this.#cancel = null;
+    for (const { batch } of this.#pending) this.#nextId += batch.length;
+    this.#pending = [];
+    this.#pendingLines = 0;
     this.lines = [];
     this.#counts = zeroCounts();
   };
 
   copyVisible = async (): Promise<void> => {
+    this.flush();
     const text = this.visible.map((l) => `${clockTime(l.at)} ${l.source} ${l.text}`).join('\n');
     const clipboard = this.#clipboard();
     if (!clipboard) throw new Error('The clipboard is not available');

@@ -114,3 +114,48 @@ export function perimeter(inset: number): number {
 
 export const EDGE_INSET = 0.75;
 export const GRADIENT_STOPS = [0, 0.18, 0.36, 0.55, 0.73, 0.9, 1];
+
+// The running light: one band per edge of the outline, holding a track that the style sheet
+// moves by one lap. A dash on every track shows only inside its own band, so the light turns
+// the corners; the last edge carries a second dash a lap later, so it wraps. All of it only
+// translates, which the compositor does without painting. The bands clip square at the corners
+// (a mitred clip path over a moving layer is drawn out of place by WebKitGTK); under a dash
+// 1.5 units thick the difference does not show.
+export const RING_BAND = 14;
+export const RING_DASH = 0.07;
+
+export interface RingEdge {
+  left: number;
+  top: number;
+  width: number;
+  angle: number;
+  before: number;
+}
+
+export interface Ring {
+  lap: number;
+  dash: number;
+  edges: RingEdge[];
+}
+
+const r2 = (v: number) => Math.round(v * 100) / 100;
+
+export function ringGeometry(width: number, height: number): Ring {
+  const sx = width / BOX_W, sy = height / BOX_H;
+  const pts = outlinePoints(EDGE_INSET).map(([x, y]) => [x * sx, y * sy] as const);
+  let before = 0;
+  const edges = pts.map(([x, y], i) => {
+    const [qx, qy] = pts[(i + 1) % pts.length];
+    const length = Math.hypot(qx - x, qy - y);
+    const edge: RingEdge = {
+      left: r2(x),
+      top: r2(y - RING_BAND),
+      width: r2(length),
+      angle: r2((Math.atan2(qy - y, qx - x) * 180) / Math.PI),
+      before: r2(before),
+    };
+    before += length;
+    return edge;
+  });
+  return { lap: r2(before), dash: r2(before * RING_DASH), edges };
+}

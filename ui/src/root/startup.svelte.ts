@@ -62,7 +62,7 @@ export async function connectListeners(stores: Stores, backend: Backend): Promis
         stores.notices.push({ tone: status.failed ? 'error' : 'info', title: tBackend(status.message) });
       }
     }));
-    made.push(await backend.events.onProcessLog((lines) => stores.console?.append(lines, lastKind)));
+    made.push(await backend.events.onProcessLog((lines) => stores.console?.enqueue(lines, lastKind)));
     made.push(await backend.events.onLauncherStats((record) => {
       const before = stores.stats.current?.preparedFor ?? null;
       stores.stats.set(record);

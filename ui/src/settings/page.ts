@@ -104,17 +104,41 @@ export interface SearchGroup {
   rows: Row[];
 }
 
+// Every row by tab with its folded label and hint, made once per language: a keystroke then
+// only compares texts.
+export interface SearchIndex {
+  tab: TabId;
+  rows: Array<{ row: Row; label: string; hint: string }>;
+}
+
+export function searchIndex(label: (row: Row) => string, hint: (row: Row) => string,
+  extra: Partial<Record<TabId, readonly Row[]>> = {}): SearchIndex[] {
+  return TABS.map((tab) => ({
+    tab,
+    rows: [...tabRows(tab), ...(extra[tab] ?? [])].map((row) => ({ row, label: foldText(label(row)), hint: foldText(hint(row)) })),
+  }));
+}
+
+// The ids of the rows that match the query; none for an empty query.
+export function searchHits(index: readonly SearchIndex[], query: string): Set<string> {
+  const folded = foldText(query.trim());
+  const hits = new Set<string>();
+  if (folded === '') return hits;
+  for (const group of index) {
+    for (const { row, label, hint } of group.rows) {
+      if (label.includes(folded) || hint.includes(folded)) hits.add(row.id);
+    }
+  }
+  return hits;
+}
+
 export function searchSettings(query: string, label: (row: Row) => string, hint: (row: Row) => string,
   extra: Partial<Record<TabId, readonly Row[]>> = {}): SearchGroup[] {
-  const folded = foldText(query.trim());
-  if (folded === '') return [];
-  const out: SearchGroup[] = [];
-  for (const tab of TABS) {
-    const rows = [...tabRows(tab), ...(extra[tab] ?? [])]
-      .filter((row) => foldText(label(row)).includes(folded) || foldText(hint(row)).includes(folded));
-    if (rows.length > 0) out.push({ tab, rows });
-  }
-  return out;
+  const index = searchIndex(label, hint, extra);
+  const hits = searchHits(index, query);
+  return index
+    .map((group) => ({ tab: group.tab, rows: group.rows.filter((r) => hits.has(r.row.id)).map((r) => r.row) }))
+    .filter((group) => group.rows.length > 0);
 }
 
 // --- options ---

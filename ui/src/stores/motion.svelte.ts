@@ -53,7 +53,8 @@ export function createMotionEnvironment(
         },
       };
     },
-    minimized: () => win.isMinimized(),
+    // Covered whole or unmapped counts as minimised: nobody sees it move.
+    minimized: () => win.isHidden(),
     onResized: (handler) => win.onResized(handler),
   };
 }

@@ -304,30 +304,27 @@ describe('motion', () => {
   });
 });
 
-describe('page transitions', () => {
-  test('a press at the very start of a transition still lands on the tab under it', async () => {
+describe('page changes', () => {
+  test('a press while a page change runs lands on the tab under it, and no view transition is started', async () => {
     const { page, context } = await open();
     await page.click('#tab-benchmark');
     await waitForPage(page, 'benchmark');
-    // Between two pages past Play the tabs stay in place, so the press may be replayed at once.
-    const replayed = await page.evaluate(async () => {
-      const mods = document.getElementById('tab-mods')!;
-      const box = mods.getBoundingClientRect();
-      const at = { clientX: box.left + box.width / 2, clientY: box.top + box.height / 2, bubbles: true };
-      let clicks = 0;
-      mods.addEventListener('click', () => clicks++);
+    await page.evaluate(() => {
+      const w = window as unknown as { __started: number };
+      w.__started = 0;
+      const start = (document as Document & { startViewTransition?: (...a: unknown[]) => unknown }).startViewTransition;
+      if (start) {
+        (document as Document & { startViewTransition?: unknown }).startViewTransition = function (this: Document, ...a: unknown[]) {
+          w.__started++;
+          return start.apply(this, a);
+        };
+      }
       document.getElementById('tab-setup')!.click();
-      // the press arrives before the transition has recorded anything
-      document.documentElement.dispatchEvent(new PointerEvent('pointerdown', at));
-      // the click comes once the transition's update has shown the new page
-      const frame = document.querySelector('.win')!;
-      while (frame.getAttribute('data-page') !== 'setup') await new Promise((r) => requestAnimationFrame(r));
-      await new Promise((r) => setTimeout(r, 0));
-      document.documentElement.dispatchEvent(new MouseEvent('click', at));
-      return clicks;
     });
-    expect(replayed).toBe(1);
+    expect(await page.evaluate(() => document.documentElement.hasAttribute('data-vt'))).toBe(true);
+    await page.click('#tab-mods');
     await waitForPage(page, 'mods');
+    expect(await page.evaluate(() => (window as unknown as { __started: number }).__started)).toBe(0);
     await context.close();
   });
 });

@@ -78,6 +78,36 @@ describe('store', () => {
     expect(written).toEqual(['09:05:07 stdout one\n09:05:07 stderr two']);
   });
 
+  test('batches between two frames are appended once, each under its kind; a flood past the cap drops the oldest waiting', () => {
+    const frames: Array<() => void> = [];
+    const store = new ConsoleStore({ now: () => 0, schedule: (flush) => { frames.push(flush); return () => {}; } });
+    let appends = 0;
+    const append = store.append;
+    store.append = (b, k) => { appends++; append(b, k); };
+    store.enqueue([out('a')], 'play');
+    store.enqueue([out('b')], 'play');
+    store.enqueue([out('c')], 'shaders');
+    expect(frames).toHaveLength(1);
+    expect(store.lines).toHaveLength(0);
+    frames[0]();
+    expect(appends).toBe(2);
+    expect(store.lines.map((l) => [l.id, l.text, l.category])).toEqual([[1, 'a', 'game'], [2, 'b', 'game'], [3, 'c', 'shaders']]);
+
+    for (let i = 0; i < 40; i++) store.enqueue(batch(500, i * 500), 'play');
+    expect(frames).toHaveLength(2);
+    frames[1]();
+    expect(store.lines).toHaveLength(CONSOLE_LIMIT);
+    // 20,000 lines came: the oldest 12,000 waiting were never made, and their ids are not reused
+    expect(store.lines[0]).toMatchObject({ id: 12_004, text: 'line 12000' });
+    expect(store.lines.at(-1)!.id).toBe(20_003);
+
+    store.enqueue([out('gone')], 'play');
+    store.clear();
+    store.enqueue([out('after')], 'play');
+    frames[2]();
+    expect(store.lines.map((l) => [l.id, l.text])).toEqual([[20_005, 'after']]);
+  });
+
   test('a refused clipboard fails the copy', async () => {
     const store = new ConsoleStore({ clipboard: () => ({ writeText: () => Promise.reject(new Error('denied')) }) });
     store.append([out('x')], null);

@@ -94,7 +94,7 @@ export function recordingShell(): RecordingShell {
     },
     window: {
       minimize: async () => {}, toggleMaximize: async () => {}, close: async () => {}, startDragging: async () => {},
-      isMaximized: async () => false, isMinimized: async () => false, isFocused: async () => true,
+      isMaximized: async () => false, isMinimized: async () => false, isHidden: async () => false, isFocused: async () => true,
     },
     dialog: { open: async () => null },
     alert: () => {},

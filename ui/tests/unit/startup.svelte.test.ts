@@ -120,7 +120,7 @@ describe('start-up listeners', () => {
 
   test('log batches go to the console with the kind of the last status, none before the first', async () => {
     const { shell, backend, stores } = world();
-    const append = vi.spyOn(stores.console, 'append').mockImplementation(() => {});
+    const append = vi.spyOn(stores.console, 'enqueue').mockImplementation(() => {});
     await connectListeners(stores, backend);
     const lines = [{ source: 'stdout', text: 'hello' }];
     shell.fire('process-log', lines);

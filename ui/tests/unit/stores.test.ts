@@ -2,7 +2,7 @@ import { expect, test } from 'vitest';
 import { ValueStore } from '../../src/stores/value.svelte';
 import { launchCacheDir, parseLaunchOptions } from '../../src/settings/launchOptions';
 import { takeFirstVisit } from '../../src/frame/firstVisit';
-import { durationMs, shouldReplayClick } from '../../src/stores/viewTransition';
+import { cubicBezier, durationMs, easingOf } from '../../src/frame/pageChange';
 import { installStorage } from './fakes';
 
 function deferred<T>() {
@@ -74,15 +74,13 @@ test.each([
   expect(durationMs(written)).toBe(ms);
 });
 
-test.each([
-  // a click during the morph on a control that moved away is dropped until the morph ends
-  [{ inMoved: true, sameBox: false, inEntering: false, elapsed: 300, travel: 760, enterAt: 400 }, false],
-  [{ inMoved: true, sameBox: false, inEntering: false, elapsed: 800, travel: 760, enterAt: 400 }, true],
-  [{ inMoved: true, sameBox: true, inEntering: false, elapsed: 0, travel: 760, enterAt: 400 }, true],
-  // a control of the entering page takes the click only once the page has come in far enough
-  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 300, travel: 760, enterAt: 400 }, false],
-  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 400, travel: 760, enterAt: 400 }, true],
-  [{ inMoved: false, sameBox: false, inEntering: true, elapsed: 9999, travel: 760, enterAt: null }, false],
-])('replaying a click with %o: %s', (input, allowed) => {
-  expect(shouldReplayClick(input)).toBe(allowed);
+test('the easing tokens are read as the style sheet writes them', () => {
+  const io = easingOf('cubic-bezier(.77, 0, .175, 1)')!;
+  expect(io(0)).toBe(0);
+  expect(io(1)).toBe(1);
+  expect(easingOf('cubic-bezier(.42, 0, .58, 1)')!(0.5)).toBeCloseTo(0.5, 4);
+  expect(io(0.2)).toBeLessThan(0.1);
+  expect(cubicBezier(0.23, 1, 0.32, 1)(0.2)).toBeGreaterThan(0.6);
+  expect(easingOf('ease-in')).toBeNull();
+  expect(easingOf('cubic-bezier(1, 2)')).toBeNull();
 });
