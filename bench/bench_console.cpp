@@ -1,17 +1,24 @@
-// The console under a flood: the fake core writes a million lines while the launcher runs in
-// the real window under Xvfb, once with the Console page shown and once with the Play page
-// shown (only the console store takes the lines then), in the same launcher. For each: lines
-// per second delivered to the page's process-log listeners (the console store is one of them)
-// and the longest gap between two animation frames; then the ratio of the two runs.
-//   bench_console [lines]
+// The console under a flood: the fake core writes its lines as fast as it can while the launcher
+// runs in the real window under Xvfb, with the Console page shown, with the Play page shown, and
+// as the baseline with the launcher's frame hidden and a bare list in the same page appending the
+// same lines as text nodes (the last 8,000 kept), in alternating rounds in the same launcher. For
+// each: lines per second delivered to the page's process-log listeners, the longest gap between
+// two animation frames, and the longest a timer meant for every 50 ms waited past its time (how
+// long a click would wait for its turn); the median of the rounds. Goal: a longest frame gap of
+// 100 ms at most.
+//   bench_console [lines] [rounds]
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <map>
+#include <vector>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "spread.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -25,16 +32,32 @@ using velmo::e2e::Launcher;
 struct Result {
   double lines_per_second = 0;
   double longest_gap_ms = 0;
+  double longest_wait_ms = 0;
   long long lines = 0;
 };
 
 // Counts in the page: lines and their first and last arrival, and the longest frame gap.
 constexpr const char* kWatch =
-    "window.__flood = { lines: 0, first: 0, last: 0, gap: 0, prev: 0, done: false };"
+    "const bare = arguments[0];"
+    "window.__flood = { lines: 0, first: 0, last: 0, gap: 0, prev: 0, wait: 0, done: false };"
     "const f = window.__flood;"
-    "window.velmoShell.listen('process-log', (batch) => {"
-    "  const now = performance.now(); if (!f.first) f.first = now; f.last = now; f.lines += batch.length; });"
-    "window.velmoShell.listen('process-status', (s) => { if (!s.active) f.done = true; });"
+    "document.querySelector('.win').style.display = bare ? 'none' : '';"
+    "let list = document.getElementById('bare-list');"
+    "if (bare && !list) { list = document.createElement('div'); list.id = 'bare-list';"
+    "  list.style.cssText = 'position:fixed;inset:0;overflow:auto;font:13px monospace;color:#ddd;white-space:pre';"
+    "  document.body.appendChild(list); }"
+    "if (list) list.style.display = bare ? '' : 'none';"
+    "const offs = [];"
+    "offs.push(window.velmoShell.listen('process-log', (batch) => {"
+    "  const now = performance.now(); if (!f.first) f.first = now; f.last = now; f.lines += batch.length;"
+    "  if (!bare) return;"
+    "  for (const l of batch) { const row = document.createElement('div'); row.textContent = l.text; list.appendChild(row); }"
+    "  while (list.childElementCount > 8000) list.firstElementChild.remove();"
+    "  list.scrollTop = list.scrollHeight; }));"
+    "offs.push(window.velmoShell.listen('process-status', (s) => { if (!s.active) {"
+    "  f.done = true; offs.forEach((o) => o()); clearInterval(timer); } }));"
+    "let due = performance.now() + 50;"
+    "const timer = setInterval(() => { const now = performance.now(); f.wait = Math.max(f.wait, now - due); due = now + 50; }, 50);"
     "const tick = (t) => { if (f.prev) f.gap = Math.max(f.gap, t - f.prev); f.prev = t;"
     "  if (!f.done) requestAnimationFrame(tick); };"
     "requestAnimationFrame(tick); return true;";
@@ -48,15 +71,18 @@ bool until(Launcher& launcher, const std::string& expression) {
       .has_value();
 }
 
+// `tab` is the page shown, or "bare" for the baseline.
 std::optional<Result> flood(Launcher& launcher, const std::string& tab) {
   auto& d = launcher.driver();
-  // A press while a page transition runs may be taken by the page that leaves: press again.
+  const bool bare = tab == "bare";
+  const std::string page = bare ? "play" : tab;
+  d.execute("document.querySelector('.win').style.display = '';");
   if (!until(launcher, "document.documentElement.hasAttribute('data-vt') ? false"
-                       " : document.querySelector('.win').dataset.page === " + Json(tab).dump() +
-                       " ? true : (document.getElementById('tab-" + tab + "').click(), false)")) {
+                       " : document.querySelector('.win').dataset.page === " + Json(page).dump() +
+                       " ? true : (document.getElementById('tab-" + page + "').click(), false)")) {
     return std::nullopt;
   }
-  d.execute(kWatch);
+  d.execute(kWatch, Json::array({bare}));
   // Started the same way on both pages, as the Console page has no PLAY button.
   d.execute("window.velmoShell.invoke('start_process', { config: window.__floodConfig, kind: 'play',"
             " changes: {}, diagnostic: false });");
@@ -71,13 +97,13 @@ std::optional<Result> flood(Launcher& launcher, const std::string& tab) {
   const double span = end->at("last").get<double>() - end->at("first").get<double>();
   r.lines_per_second = span > 0 ? r.lines / (span / 1000.0) : 0;
   r.longest_gap_ms = end->at("gap").get<double>();
+  r.longest_wait_ms = end->at("wait").get<double>();
   return r;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   const long long lines = argc > 1 ? std::max(1LL, std::atoll(argv[1])) : 1'000'000;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   velmo::test::TempDir home, setup;
   const fs::path core = velmo::test::install_fake("fake_flood", setup.path() / "core", "taverin.exe");
   std::ofstream(setup.path() / "core" / "fake-flood.json") << Json{{"lines", lines}}.dump();
@@ -104,18 +130,44 @@ int main(int argc, char** argv) {
     return 1;
   }
   launcher.driver().execute("window.__floodConfig = arguments[0]; return true;", Json::array({config}));
-  auto console = flood(launcher, "console");
-  auto play = flood(launcher, "play");
-  if (!console || !play) {
-    fmt::print(stderr, "a flood never ended\n{}\n", launcher.driver().log_tail());
+  const std::vector<std::string> sides = {"console", "play", "bare"};
+  std::map<std::string, std::vector<Result>> results;
+  for (int round = 0; round < rounds; ++round) {
+    for (const auto& side : sides) {
+      auto r = flood(launcher, side);
+      if (!r) {
+        fmt::print(stderr, "a flood never ended ({})\n{}\n", side, launcher.driver().log_tail());
+        return 1;
+      }
+      results[side].push_back(*r);
+    }
+  }
+  auto median = [&](const std::string& side, double Result::*field) {
+    std::vector<double> v;
+    for (const auto& r : results[side]) v.push_back(r.*field);
+    return velmo::bench::spread(v).median;
+  };
+  fmt::print("{} lines from the core per flood, real window under Xvfb, median of {} alternating rounds\n", lines, rounds);
+  fmt::print("  {:<34} {:>10} {:>18} {:>18}\n", "shown", "lines/s", "longest frame gap", "longest timer wait");
+  const std::map<std::string, std::string> names = {
+      {"console", "Console page"}, {"play", "Play page"}, {"bare", "bare list, frame hidden (baseline)"}};
+  for (const auto& side : sides) {
+    const double gap = median(side, &Result::longest_gap_ms);
+    fmt::print("  {:<34} {:>10.0f} {:>15.1f} ms {:>15.1f} ms   {}\n", names.at(side), median(side, &Result::lines_per_second),
+               gap, median(side, &Result::longest_wait_ms),
+               side == "bare" ? "" : (gap <= 100 ? "goal <= 100 ms: ok" : "goal <= 100 ms: OVER"));
+  }
+  return 0;
+}
+
+}  // namespace
+
+// An exception ends the run through the launcher's own ending, so no window or driver is left.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "bench_console stopped: {}\n", e.what());
     return 1;
   }
-  fmt::print("{} lines from the core, real window under Xvfb\n", lines);
-  fmt::print("  {:<20} {:>12} {:>16}\n", "page shown", "lines/s", "longest frame gap");
-  fmt::print("  {:<20} {:>12.0f} {:>13.1f} ms   ({} lines)\n", "Console", console->lines_per_second, console->longest_gap_ms, console->lines);
-  fmt::print("  {:<20} {:>12.0f} {:>13.1f} ms   ({} lines)\n", "Play", play->lines_per_second, play->longest_gap_ms, play->lines);
-  fmt::print("  Console / Play: {:.2f}× the lines per second, {:.2f}× the longest frame gap\n",
-             play->lines_per_second > 0 ? console->lines_per_second / play->lines_per_second : 0.0,
-             play->longest_gap_ms > 0 ? console->longest_gap_ms / play->longest_gap_ms : 0.0);
-  return 0;
 }

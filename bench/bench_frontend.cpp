@@ -2,9 +2,11 @@
 // executable, by kind, and the time from the page's navigation start to the moment the frame is
 // on the page (the front end's `velmo:frame-shown` mark) in the real window under Xvfb. The
 // page's own DOMContentLoaded and load, read in the same runs, are the floor the front end's
-// start-up adds to. Then the memory of the window's web process (resident and anonymous), on the
-// Play page at rest and again after every page has been shown, beside the web process of
-// bench_startup's bare WebKitGTK window (bench_floor_window) started in the same run.
+// start-up adds to. Then a configured launcher (game and core in place, as a player's): the
+// memory of its web process (resident and anonymous) on the Play page at rest and after 50 page
+// changes, beside the web process of bench_startup's bare WebKitGTK window (bench_floor_window)
+// started in the same run; how long each page change takes to settle; and the CPU that the web
+// process and the launcher take over 60 s at rest on Play with motion on.
 //   bench_frontend [runs]
 #include <algorithm>
 #include <chrono>
@@ -19,11 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "main/app_context.hpp"
 #include "platform/process.hpp"
 #include "spread.hpp"
+#include "support/configured_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
 
@@ -96,6 +101,37 @@ void print_row(std::string_view what, const std::vector<double>& values) {
              s.max);
 }
 
+
+// ---- CPU of a process, from /proc: user and system time in seconds
+
+std::optional<double> cpu_seconds(int pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string text;
+  if (!stat || !std::getline(stat, text)) return std::nullopt;
+  // Fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  double utime = 0, stime = 0;
+  for (int i = 1; i <= 13 && fields >> field; ++i) {
+    if (i == 12) utime = std::stod(field);
+    if (i == 13) stime = std::stod(field);
+  }
+  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Percent of one core each process took over `span`.
+std::vector<double> cpu_over(const std::vector<int>& pids, std::chrono::seconds span) {
+  std::vector<double> before;
+  for (int pid : pids) before.push_back(cpu_seconds(pid).value_or(0));
+  std::this_thread::sleep_for(span);
+  std::vector<double> out;
+  for (std::size_t i = 0; i < pids.size(); ++i) {
+    out.push_back((cpu_seconds(pids[i]).value_or(0) - before[i]) / span.count() * 100);
+  }
+  return out;
+}
 
 // ---- Memory of a web process, from /proc
 
@@ -187,52 +223,98 @@ void print_memory(std::string_view what, const Memory& m, const Memory& bare) {
              m.anonymous_mib / bare.anonymous_mib);
 }
 
-// The launcher's window on Play at rest, then after showing every page and coming back.
-bool measure_memory(const std::filesystem::path& home) {
-  Launcher launcher = Launcher::start_in(home);
+// The configured launcher's window: memory on Play at rest and after 50 page changes, the time
+// each change takes to settle, and the CPU at rest on Play.
+bool measure_configured() {
+  velmo::test::TempDir home;
+  velmo::e2e::lay_out_configured_home(home.path());
+  Launcher launcher = Launcher::start_in(home.path());
   auto& driver = launcher.driver();
-  auto settled = Launcher::poll([&]() -> std::optional<Json> {
-    Json ok = driver.execute(
-        "const w = document.querySelector('.win');"
-        "return w && !w.classList.contains('introing') && !document.documentElement.hasAttribute('data-vt')"
-        "  ? true : null;");
-    if (ok.is_null()) return std::nullopt;
-    return ok;
-  }, std::chrono::seconds(60));
-  if (!settled) return false;
-  auto go_to = [&](const std::string& page) {
-    driver.execute("document.getElementById('tab-' + arguments[0]).click();", Json::array({page}));
-    return Launcher::poll([&]() -> std::optional<Json> {
-      Json p = driver.execute(
-          "return document.documentElement.hasAttribute('data-vt') ? null"
-          " : document.querySelector('.win').dataset.page;");
-      if (p == page) return p;
+  if (!launcher.wait_for_frame()) return false;
+  // A change has settled once the new page is in the panel and two frames have been drawn after
+  // it: the page answers from then on, whatever its entrance animation still shows. The title
+  // bar is looked at on every frame of the change.
+  auto go_to = [&](const std::string& page) -> std::optional<Json> {
+    Json r = driver.execute_async(
+        "const [page, done] = arguments; const start = performance.now(); let blank = 0;"
+        "const top = document.querySelector('.top');"
+        "document.getElementById('tab-' + page).click();"
+        "const check = () => {"
+        "  const s = getComputedStyle(top); if (Number(s.opacity) < 1 || s.visibility !== 'visible') blank++;"
+        "  const p = document.querySelector('.page > .pg:not([inert])');"
+        "  if (document.querySelector('.win').dataset.page !== page || !p || !p.firstElementChild) { requestAnimationFrame(check); return; }"
+        "  requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: performance.now() - start, blank })));"
+        "};"
+        "check();",
+        Json::array({page}));
+    // The next change starts from a settled frame.
+    if (!Launcher::poll([&]() -> std::optional<Json> {
+          Json busy = driver.execute("return document.documentElement.hasAttribute('data-vt');");
+          if (busy == false) return busy;
+          return std::nullopt;
+        })) {
       return std::nullopt;
-    }).has_value();
+    }
+    return r;
   };
   std::optional<int> web;
-  for (int pid : driver.children()) {
+  std::vector<int> launcher_pids = driver.children();
+  for (int pid : launcher_pids) {
     if ((web = web_process_below(pid))) break;
   }
-  if (!web) {
+  if (!web || launcher_pids.empty()) {
     fmt::print(stderr, "the launcher's web process was not found\n");
     return false;
   }
   const velmo::e2e::Rect size = driver.window_rect();
-  if (!go_to("play")) return false;
+  if (driver.execute("return document.querySelector('.win').dataset.page;") != "play" && !go_to("play")) return false;
   auto at_rest = settled_memory(*web);
-  for (const char* page : {"benchmark", "setup", "settings", "mods", "console", "play"}) {
-    if (!go_to(page)) return false;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+  const char* pages[] = {"benchmark", "setup", "settings", "mods", "console", "play"};
+  std::map<std::string, std::vector<double>> settle;
+  int blank = 0;
+  std::vector<Memory> along;
+  for (int i = 0; i < 50; ++i) {
+    const std::string page = pages[i % 6];
+    auto r = go_to(page);
+    if (!r) return false;
+    settle[page].push_back(r->at("ms").get<double>());
+    blank += r->at("blank").get<int>();
+    if ((i + 1) % 10 == 0) {
+      if (auto m = memory_of(*web)) along.push_back(*m);
+    }
   }
-  auto visited = settled_memory(*web);
+  if (driver.execute("return document.querySelector('.win').dataset.page;") != "play" && !go_to("play")) return false;
+  auto changed = settled_memory(*web);
+  auto launcher_memory = memory_of(launcher_pids.front());
+
+  fmt::print("configured launcher, {}x{} window under Xvfb\n", size.width, size.height);
+  fmt::print("  page change settled after the tab click (new page in, two frames drawn); goal <= 300 ms each\n");
+  for (const char* page : pages) {
+    velmo::bench::Spread s = velmo::bench::spread(settle[page]);
+    fmt::print("    {:<10} median {:>6.0f} ms   min {:>6.0f}   max {:>6.0f}   ({} changes) {}\n", page, s.median,
+               s.min, s.max, settle[page].size(), s.median <= 300 ? "ok" : "OVER");
+  }
+  fmt::print("  frames with the title bar faded or hidden during the 50 changes: {} (goal 0)\n", blank);
   auto bare = bare_page_memory();
-  if (!at_rest || !visited || !bare) return false;
-  fmt::print("web process memory, {}x{} window under Xvfb (median of 5 readings)\n", size.width,
-             size.height);
+  if (!at_rest || !changed || !bare) return false;
+  fmt::print("web process memory (median of 5 readings)\n");
   print_memory("bare WebKitGTK page", *bare, *bare);
-  print_memory("launcher, Play at rest", *at_rest, *bare);
-  print_memory("launcher, Play after every page", *visited, *bare);
+  print_memory("launcher, Play at rest (goal <= 1.30x)", *at_rest, *bare);
+  print_memory("launcher, Play after 50 page changes", *changed, *bare);
+  fmt::print("  resident after every 10 changes:");
+  for (const auto& m : along) fmt::print(" {:.0f}", m.resident_mib);
+  const double growth = changed->resident_mib / at_rest->resident_mib - 1;
+  fmt::print(" MiB\n  growth over 50 changes: {:+.1f} % (goal within 10 %) {}\n", growth * 100,
+             std::abs(growth) <= 0.10 ? "ok" : "OVER");
+  if (launcher_memory) fmt::print("  launcher process after them: {:.0f} MiB resident\n", launcher_memory->resident_mib);
+
+  // Idle: Play at rest with motion on, nothing touched.
+  const bool motion = driver.execute("return document.documentElement.dataset.motion;") == "on";
+  auto cpu = cpu_over({*web, launcher_pids.front()}, std::chrono::seconds(60));
+  fmt::print("CPU over 60 s at rest on Play, motion {} (percent of one core)\n", motion ? "on" : "off");
+  fmt::print("  web process  {:>6.1f} %   goal <= 25 % {}\n", cpu[0], cpu[0] <= 25 ? "ok" : "OVER");
+  fmt::print("  launcher     {:>6.1f} %   goal <= 1 % {}\n", cpu[1], cpu[1] <= 1 ? "ok" : "OVER");
   return true;
 }
 
@@ -271,8 +353,8 @@ int main(int argc, char** argv) {
   std::vector<double> after_load;
   for (std::size_t i = 0; i < shown.size(); ++i) after_load.push_back(shown[i] - load[i]);
   print_row("frame shown after the load event", after_load);
-  if (!measure_memory(home.path())) {
-    fmt::print(stderr, "the memory of the web process could not be read\n");
+  if (!measure_configured()) {
+    fmt::print(stderr, "the configured launcher could not be measured\n");
     return 1;
   }
   return 0;
