@@ -93,5 +93,7 @@ int main(int argc, char** argv) {
   print_row("Console page opened (baseline)", console, base);
   print_row("Advanced tab with the untested fold open", advanced, base);
   print_row("one keystroke in the search until results", keystroke, base);
+  const double key = velmo::bench::spread(keystroke).median;
+  fmt::print("  goal: one keystroke answered within 50 ms: {}\n", key <= 50 ? "ok" : "OVER");
   return 0;
 }

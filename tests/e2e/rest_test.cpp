@@ -201,7 +201,12 @@ TEST_F(AtRest, LoopsAndThePlayLoopStandWhileTheWindowIsMinimisedOrCoveredAndGoOn
   EXPECT_GE(loops, 4) << before->dump();
   keep_play("play-en.png");
   // The glows are pictures blurred once, not layers blurred on every frame.
-  EXPECT_EQ(driver().execute("return document.querySelectorAll('.mfx .gw > canvas').length;"), 3);
+  EXPECT_EQ(driver().execute(R"JS(
+    return [...document.querySelectorAll('.mfx .gw > canvas')].filter((c) => {
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 0) return true;
+      return false;
+    }).length;)JS"), 3);
   EXPECT_EQ(driver().execute("return [...document.querySelectorAll('.mfx .gw')].filter((g) => getComputedStyle(g).filter !== 'none').length;"), 0);
 
 
