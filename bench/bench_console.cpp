@@ -4,8 +4,8 @@
 // same lines as text nodes (the last 8,000 kept), in alternating rounds in the same launcher. For
 // each: lines per second delivered to the page's process-log listeners, the longest gap between
 // two animation frames, and the longest a timer meant for every 50 ms waited past its time (how
-// long a click would wait for its turn); the median of the rounds. Goal: a longest frame gap of
-// 100 ms at most.
+// long a click would wait for its turn), beside the longest frame gap of the same page over three
+// seconds without a flood; the median of the rounds. Goal: a longest frame gap of 100 ms at most.
 //   bench_console [lines] [rounds]
 #include <algorithm>
 #include <cstdlib>
@@ -33,6 +33,7 @@ struct Result {
   double lines_per_second = 0;
   double longest_gap_ms = 0;
   double longest_wait_ms = 0;
+  double gap_at_rest_ms = 0;
   long long lines = 0;
 };
 
@@ -43,17 +44,20 @@ constexpr const char* kWatch =
     "const f = window.__flood;"
     "document.querySelector('.win').style.display = bare ? 'none' : '';"
     "let list = document.getElementById('bare-list');"
-    "if (bare && !list) { list = document.createElement('div'); list.id = 'bare-list';"
-    "  list.style.cssText = 'position:fixed;inset:0;overflow:auto;font:13px monospace;color:#ddd;white-space:pre';"
+    "if (bare && !list) { list = document.createElement('pre'); list.id = 'bare-list';"
+    "  list.style.cssText = 'position:fixed;inset:0;margin:0;overflow:auto;font:13px monospace;color:#ddd';"
     "  document.body.appendChild(list); }"
     "if (list) list.style.display = bare ? '' : 'none';"
-    "const offs = [];"
+    "const offs = []; const sizes = []; let kept = 0, scroll = 0;"
     "offs.push(window.velmoShell.listen('process-log', (batch) => {"
     "  const now = performance.now(); if (!f.first) f.first = now; f.last = now; f.lines += batch.length;"
     "  if (!bare) return;"
-    "  for (const l of batch) { const row = document.createElement('div'); row.textContent = l.text; list.appendChild(row); }"
-    "  while (list.childElementCount > 8000) list.firstElementChild.remove();"
-    "  list.scrollTop = list.scrollHeight; }));"
+    // The bare page: each batch one text node, the oldest dropped past 8,000 lines, the view
+    // taken to the end once a frame.
+    "  list.appendChild(document.createTextNode(batch.map((l) => l.text).join('\\n') + '\\n'));"
+    "  sizes.push(batch.length); kept += batch.length;"
+    "  while (kept - sizes[0] >= 8000) { kept -= sizes.shift(); list.firstChild.remove(); }"
+    "  if (!scroll) scroll = requestAnimationFrame(() => { scroll = 0; list.scrollTop = list.scrollHeight; }); }));"
     "offs.push(window.velmoShell.listen('process-status', (s) => { if (!s.active) {"
     "  f.done = true; offs.forEach((o) => o()); clearInterval(timer); } }));"
     "let due = performance.now() + 50;"
@@ -71,6 +75,18 @@ bool until(Launcher& launcher, const std::string& expression) {
       .has_value();
 }
 
+// The longest gap between two animation frames over three seconds with no flood: what drawing
+// the page costs by itself on this machine.
+double gap_at_rest(Launcher& launcher) {
+  return launcher.driver()
+      .execute_async(
+          "const done = arguments[0]; let prev = 0, gap = 0; const end = performance.now() + 3000;"
+          "const tick = (t) => { if (prev) gap = Math.max(gap, t - prev); prev = t;"
+          "  if (t < end) requestAnimationFrame(tick); else done(gap); };"
+          "requestAnimationFrame(tick);")
+      .get<double>();
+}
+
 // `tab` is the page shown, or "bare" for the baseline.
 std::optional<Result> flood(Launcher& launcher, const std::string& tab) {
   auto& d = launcher.driver();
@@ -82,6 +98,10 @@ std::optional<Result> flood(Launcher& launcher, const std::string& tab) {
                        " ? true : (document.getElementById('tab-" + page + "').click(), false)")) {
     return std::nullopt;
   }
+  if (bare) {
+    d.execute("document.querySelector('.win').style.display = 'none';");
+  }
+  const double resting = gap_at_rest(launcher);
   d.execute(kWatch, Json::array({bare}));
   // Started the same way on both pages, as the Console page has no PLAY button.
   d.execute("window.velmoShell.invoke('start_process', { config: window.__floodConfig, kind: 'play',"
@@ -98,6 +118,7 @@ std::optional<Result> flood(Launcher& launcher, const std::string& tab) {
   r.lines_per_second = span > 0 ? r.lines / (span / 1000.0) : 0;
   r.longest_gap_ms = end->at("gap").get<double>();
   r.longest_wait_ms = end->at("wait").get<double>();
+  r.gap_at_rest_ms = resting;
   return r;
 }
 
@@ -148,13 +169,15 @@ int run(int argc, char** argv) {
     return velmo::bench::spread(v).median;
   };
   fmt::print("{} lines from the core per flood, real window under Xvfb, median of {} alternating rounds\n", lines, rounds);
-  fmt::print("  {:<34} {:>10} {:>18} {:>18}\n", "shown", "lines/s", "longest frame gap", "longest timer wait");
+  fmt::print("  {:<34} {:>10} {:>18} {:>18} {:>16}\n", "shown", "lines/s", "longest frame gap", "longest timer wait",
+             "gap, no flood");
   const std::map<std::string, std::string> names = {
       {"console", "Console page"}, {"play", "Play page"}, {"bare", "bare list, frame hidden (baseline)"}};
   for (const auto& side : sides) {
     const double gap = median(side, &Result::longest_gap_ms);
-    fmt::print("  {:<34} {:>10.0f} {:>15.1f} ms {:>15.1f} ms   {}\n", names.at(side), median(side, &Result::lines_per_second),
-               gap, median(side, &Result::longest_wait_ms),
+    fmt::print("  {:<34} {:>10.0f} {:>15.1f} ms {:>15.1f} ms {:>13.1f} ms   {}\n", names.at(side),
+               median(side, &Result::lines_per_second), gap, median(side, &Result::longest_wait_ms),
+               median(side, &Result::gap_at_rest_ms),
                side == "bare" ? "" : (gap <= 100 ? "goal <= 100 ms: ok" : "goal <= 100 ms: OVER"));
   }
   return 0;
