@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -71,12 +72,10 @@ class PageSink : public EventSink {
   void attach(WebKitWebView* view) { view_ = view; }
 
   void emit(std::string_view event, const Json& payload) override {
-    post(dispatch_script(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace)));
+    send(event, payload.dump(-1, ' ', true, Json::error_handler_t::replace));
   }
 
-  void emit_json(std::string_view event, std::string_view payload) override {
-    post(dispatch_script(event, payload));
-  }
+  void emit_json(std::string_view event, std::string_view payload) override { send(event, payload); }
 
   // On the GTK thread.
   void emit_now(std::string_view event, const Json& payload) {
@@ -84,8 +83,39 @@ class PageSink : public EventSink {
   }
 
  private:
-  void post(std::string script) {
-    queue_->post([this, script = std::move(script)] { deliver(script); });
+  static constexpr std::string_view kLogEvent = "process-log";
+
+  // Output batches that come faster than the window takes them are joined into one: under a
+  // flood the page runs one script for many batches instead of one each. Every other event
+  // first sends the lines that came before it, so the page hears them in the order sent.
+  void send(std::string_view event, std::string_view payload_json) {
+    if (event == kLogEvent && payload_json.size() > 2 && payload_json.front() == '[' &&
+        payload_json.back() == ']') {
+      std::lock_guard lock(mutex_);
+      if (!pending_logs_.empty()) pending_logs_ += ',';
+      pending_logs_.append(payload_json.substr(1, payload_json.size() - 2));
+      if (!flush_posted_) {
+        flush_posted_ = true;
+        queue_->post([this] {
+          std::string logs;
+          {
+            std::lock_guard held(mutex_);
+            flush_posted_ = false;
+            logs.swap(pending_logs_);
+          }
+          if (!logs.empty()) deliver(log_script(logs));
+        });
+      }
+      return;
+    }
+    std::string script = dispatch_script(event, payload_json);
+    std::lock_guard lock(mutex_);
+    std::string logs;
+    logs.swap(pending_logs_);
+    queue_->post([this, logs = std::move(logs), script = std::move(script)] {
+      if (!logs.empty()) deliver(log_script(logs));
+      deliver(script);
+    });
   }
 
   // Both parts as JSON with every non-ASCII character escaped: a valid script literal whatever
@@ -96,6 +126,11 @@ class PageSink : public EventSink {
                        payload_json);
   }
 
+  // `lines`: the members of one or more batches, comma-joined JSON text.
+  static std::string log_script(const std::string& lines) {
+    return dispatch_script(kLogEvent, "[" + lines + "]");
+  }
+
   void deliver(const std::string& script) {
     if (view_ == nullptr || !is_app_page(webkit_web_view_get_uri(view_))) return;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
@@ -104,6 +139,9 @@ class PageSink : public EventSink {
 
   std::shared_ptr<GtkQueue> queue_;
   WebKitWebView* view_ = nullptr;  // lives as long as the process
+  std::mutex mutex_;  // over the two below: emitters run on any thread
+  std::string pending_logs_;
+  bool flush_posted_ = false;
 };
 
 // One pending answer to the page.
