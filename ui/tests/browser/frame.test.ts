@@ -312,9 +312,10 @@ describe('page changes', () => {
     await page.evaluate(() => {
       const w = window as unknown as { __started: number };
       w.__started = 0;
-      const start = (document as Document & { startViewTransition?: (...a: unknown[]) => unknown }).startViewTransition;
+      const doc = document as unknown as Record<string, unknown>;
+      const start = doc.startViewTransition as ((...a: unknown[]) => unknown) | undefined;
       if (start) {
-        (document as Document & { startViewTransition?: unknown }).startViewTransition = function (this: Document, ...a: unknown[]) {
+        doc.startViewTransition = function (this: Document, ...a: unknown[]) {
           w.__started++;
           return start.apply(this, a);
         };

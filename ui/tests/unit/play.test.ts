@@ -1,5 +1,6 @@
 import { describe, expect, test } from 'vitest';
-import { buttonMode, buttonText, chamferAt, ClickGuard, outlinePoints, perimeter } from '../../src/play/button';
+import { buttonMode, buttonText, chamferAt, ClickGuard, EDGE_INSET, outlinePoints, perimeter, ringGeometry } from '../../src/play/button';
+import { blurPixels, gradientStops } from '../../src/play/glow';
 import {
   boldParts, failureBody, failureTitle, needsPath, nextStartSummary, notOpacity, resolutionSummary, type Failed,
 } from '../../src/play/words';
@@ -64,6 +65,48 @@ describe('PLAY button', () => {
     expect(outlinePoints(0)).toEqual([[16, 0], [320, 0], [320, 60], [304, 76], [0, 76], [0, 16]]);
     expect(outlinePoints(0.75)).toEqual([[16.31, 0.75], [319.25, 0.75], [319.25, 59.69], [303.69, 75.25], [0.75, 75.25], [0.75, 16.31]]);
     expect(perimeter(0)).toBeCloseTo(2 * (304 + 60) + 2 * 16 * Math.SQRT2, 6);
+  });
+
+  test('the running light has a band along every edge, each starting where the ones before it end', () => {
+    const ring = ringGeometry(320, 76);
+    expect(ring.lap).toBeCloseTo(perimeter(EDGE_INSET), 1);
+    expect(ring.dash).toBeCloseTo(ring.lap * 0.07, 1);
+    expect(ring.edges.map((e) => e.angle)).toEqual([0, 90, 135, 180, -90, -45]);
+    const points = outlinePoints(EDGE_INSET);
+    ring.edges.forEach((e, i) => {
+      expect(e.left).toBeCloseTo(points[i][0], 1);
+      expect(e.top + 14).toBeCloseTo(points[i][1], 1);
+      if (i > 0) expect(e.before).toBeCloseTo(ring.edges[i - 1].before + ring.edges[i - 1].width, 1);
+    });
+    // a wider button stretches the outline as the drawn edge does, across only
+    const wide = ringGeometry(400, 76);
+    expect(wide.edges[0].width).toBeCloseTo((points[1][0] - points[0][0]) * 1.25, 1);
+    expect(wide.edges[1].width).toBeCloseTo(ring.edges[1].width, 1);
+  });
+});
+
+describe('glow pictures', () => {
+  test.each([
+    ['linear-gradient(180deg, #6aa0ff, #ff5fa2 52%, #ff9a55)', [['#6aa0ff', 0], ['#ff5fa2', 0.52], ['#ff9a55', 1]]],
+    ['linear-gradient(rgba(1, 2, 3, .5), #fff, #000)', [['rgba(1, 2, 3, .5)', 0], ['#fff', 0.5], ['#000', 1]]],
+    ['blur(3px)', null],
+  ] as const)('the gradient token %s', (token, stops) => {
+    const got = gradientStops(token);
+    expect(got === null ? null : got.map((s) => [s.color, s.at])).toEqual(stops);
+  });
+
+  test('a blur spreads a pixel without darkening its colour or losing its weight', () => {
+    const w = 21, h = 21;
+    const data = new Uint8ClampedArray(w * h * 4);
+    const at = (x: number, y: number) => (y * w + x) * 4;
+    data.set([255, 40, 120, 255], at(10, 10));
+    blurPixels(data, w, h, 2);
+    let alpha = 0;
+    for (let i = 3; i < data.length; i += 4) alpha += data[i];
+    expect(alpha).toBeGreaterThan(230);
+    expect(alpha).toBeLessThan(280);
+    expect(data[at(10, 10) + 3]).toBeLessThan(255);
+    expect(Array.from(data.slice(at(13, 10), at(13, 10) + 3))).toEqual([255, 40, 120]);
   });
 });
 
