@@ -274,12 +274,15 @@ bool measure_configured() {
   std::map<std::string, std::vector<double>> settle;
   int blank = 0;
   std::vector<Memory> along;
+  std::optional<Memory> first_round;
   for (int i = 0; i < 50; ++i) {
     const std::string page = pages[i % 6];
     auto r = go_to(page);
     if (!r) return false;
     settle[page].push_back(r->at("ms").get<double>());
     blank += r->at("blank").get<int>();
+    // Once every page has been shown: what a first visit loads (its code, its backdrop) is in.
+    if (i == 5) first_round = settled_memory(*web);
     if ((i + 1) % 10 == 0) {
       if (auto m = memory_of(*web)) along.push_back(*m);
     }
@@ -297,15 +300,18 @@ bool measure_configured() {
   }
   fmt::print("  frames with the title bar faded or hidden during the 50 changes: {} (goal 0)\n", blank);
   auto bare = bare_page_memory();
-  if (!at_rest || !changed || !bare) return false;
+  if (!at_rest || !changed || !bare || !first_round) return false;
   fmt::print("web process memory (median of 5 readings)\n");
   print_memory("bare WebKitGTK page", *bare, *bare);
   print_memory("launcher, Play at rest (goal <= 1.30x)", *at_rest, *bare);
+  print_memory("launcher, after every page shown once", *first_round, *bare);
   print_memory("launcher, Play after 50 page changes", *changed, *bare);
   fmt::print("  resident after every 10 changes:");
   for (const auto& m : along) fmt::print(" {:.0f}", m.resident_mib);
   const double growth = changed->resident_mib / at_rest->resident_mib - 1;
-  fmt::print(" MiB\n  growth over 50 changes: {:+.1f} % (goal within 10 %) {}\n", growth * 100,
+  const double after_first = changed->resident_mib / first_round->resident_mib - 1;
+  fmt::print(" MiB\n  growth over 50 changes: {:+.1f} % from Play at rest, {:+.1f} % from every page shown once"
+             " (goal within 10 %) {}\n", growth * 100, after_first * 100,
              std::abs(growth) <= 0.10 ? "ok" : "OVER");
   if (launcher_memory) fmt::print("  launcher process after them: {:.0f} MiB resident\n", launcher_memory->resident_mib);
 
