@@ -65,6 +65,7 @@ nlohmann::ordered_json to_json_value(const SelfInstallStatus& s) {
   j["drives"] = std::move(drives);
   j["lowSpaceBytes"] = s.lowSpaceBytes;
   j["inPlace"] = s.inPlace;
+  j["exeName"] = s.exeName;
   return j;
 }
 
@@ -146,6 +147,7 @@ SelfInstallStatus self_install_status(const LauncherLocation& l) {
   SelfInstallStatus s;
   s.defaultDir = default_install_dir(l);
   s.currentDir = l.exe.parent_path();
+  s.exeName = shown(l.exe.filename());
   s.drives = l.drives;
   auto decide = [&](std::string state, std::optional<SelfInstallMode> mode = std::nullopt, bool in_place = false) {
     s.state = std::move(state);

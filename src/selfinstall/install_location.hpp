@@ -58,6 +58,8 @@ struct SelfInstallStatus {
   std::vector<DriveInfo> drives;
   std::uint64_t lowSpaceBytes = kLowSpaceBytes;
   bool inPlace = false;
+  // The running launcher's file name, as the player must find it after extracting.
+  std::string exeName;
 };
 
 // The state when nothing is known of where the launcher runs.

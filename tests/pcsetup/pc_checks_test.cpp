@@ -172,6 +172,22 @@ TEST_F(PcChecks, ThePagefileAsTheRegistryHoldsIt) {
   }
 }
 
+// Off Windows a setting the registry stand-in does not hold is no finding: the row says it does
+// not apply, asks for nothing and offers no fix; a value the stand-in holds is still judged.
+TEST_F(PcChecks, WindowsSettingsWithoutAValueDoNotApplyElsewhere) {
+  env.windows_settings = false;
+  registry.clear();
+  for (const char* id : {"pagefile", "hags"}) {
+    auto r = row(checks(), id);
+    EXPECT_EQ(r["status"], "na") << id;
+    EXPECT_EQ(r["detail"], "Does not apply on this system.") << id;
+    EXPECT_EQ(r["fix"], nullptr) << id;
+    EXPECT_EQ(r["expected"], nullptr) << id;
+  }
+  registry[{std::string(kPagefileKey), "PagingFiles"}] = R"(\0)";
+  EXPECT_EQ(row(checks(), "pagefile")["status"], "bad");
+}
+
 TEST_F(PcChecks, HardwareSchedulingValues) {
   struct Case { std::optional<std::string> value; const char* detail; bool fix; };
   const Case cases[] = {{"0x2", "On.", false},

@@ -153,7 +153,8 @@ TEST(SelfInstallStatus, TheAnswerOfBootstrapInItsKeyOrderAndTheSkipRecordWhenThe
                             {"currentDir", (pc.dir / "Downloads/x").string()},
                             {"drives", Json::array({{{"root", pc.dir.path().string()}, {"freeBytes", 5}, {"totalBytes", 9}}})},
                             {"lowSpaceBytes", 1000000000},
-                            {"inPlace", false}})
+                            {"inPlace", false},
+                            {"exeName", "velmo-launcher.exe"}})
                           .dump());
 
   pc.exe.clear();
@@ -162,7 +163,7 @@ TEST(SelfInstallStatus, TheAnswerOfBootstrapInItsKeyOrderAndTheSkipRecordWhenThe
   EXPECT_TRUE(failed.error().text().starts_with("Locating the launcher's exe: ")) << failed.error().text();
   EXPECT_EQ(self_install_answer("", pc.sources()),
             Json::parse(R"({"state":"skip","mode":null,"defaultDir":"","currentDir":"","drives":[],)"
-                        R"("lowSpaceBytes":1000000000,"inPlace":false})"));
+                        R"("lowSpaceBytes":1000000000,"inPlace":false,"exeName":""})"));
 }
 
 TEST(LauncherLocation, TheProbeListsTheFoldersInOrderAndSkipsEmptyVariables) {

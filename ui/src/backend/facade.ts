@@ -3,7 +3,7 @@ import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
   BenchmarkHistory, BenchmarkRequest, BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
   Kind, LogLine, ModInstallResult, ModProgress, ModsReport, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage,
-  RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
+  RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, ShortcutsResult, Stats, UpdateInfo,
 } from './types';
 
 export type { Unsubscribe } from './shell';
@@ -66,7 +66,7 @@ export interface Commands {
   saveLogs(config: Config, diagnostic: boolean): Promise<SaveLogsResult>;
   openLogs(): Promise<null>;
   openLink(name: string): Promise<null>;
-  createShortcuts(): Promise<string[]>;
+  createShortcuts(): Promise<ShortcutsResult>;
   selfInstallTarget(dir: string): Promise<InstallTarget>;
   selfInstall(dir: string): Promise<null>;
   finishSelfInstall(): Promise<SelfInstallFinish | null>;

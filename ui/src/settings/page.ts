@@ -5,6 +5,7 @@ import type { Commands } from '../backend/facade';
 import { errorText } from '../backend/facade';
 import type { HardwareInfo, LaunchOptions, SettingDefinition } from '../backend/types';
 import { t, tId } from '../i18n';
+import { systemKey } from '../lib/system';
 import type { Advice } from '../play/advice';
 import type { Notice } from '../stores/notices.svelte';
 import { extraDefinitions, tabRows, TABS, type Row, type TabId } from './layout';
@@ -286,8 +287,11 @@ export function applyRowValue(stores: ApplyStores, row: Row, value: string | num
 export async function createShortcutsWithNotice(commands: Pick<Commands, 'createShortcuts'>,
   notify: (notice: Notice) => unknown): Promise<boolean> {
   try {
-    await commands.createShortcuts();
-    notify({ tone: 'info', title: t('shortcuts.done'), key: 'shortcuts' });
+    const written = await commands.createShortcuts();
+    notify(written.missingDesktop === null
+      ? { tone: 'info', title: t(systemKey('shortcuts.done')), key: 'shortcuts' }
+      : { tone: 'warn', title: t(systemKey('shortcuts.menu_only')), body: t('shortcuts.no_desktop', { folder: written.missingDesktop }),
+          key: 'shortcuts' });
     return true;
   } catch (e) {
     notify({ tone: 'error', title: t('shortcuts.failed'), body: errorText(e), key: 'shortcuts' });

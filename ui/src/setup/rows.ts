@@ -6,7 +6,7 @@ import { formatAgo, formatDuration, formatNumber, t, tBackend, tId, tn } from '.
 import { usesRuntime } from '../settings/hardware';
 import { compileFraction, presentedRun, type PrepareState, type RunState } from '../stores/runState';
 
-export type RowTone = 'ok' | 'warn' | 'bad' | 'rec' | 'busy';
+export type RowTone = 'ok' | 'warn' | 'bad' | 'rec' | 'busy' | 'na';
 
 export type RowAction =
   | { kind: 'fix'; label: string }
@@ -27,12 +27,18 @@ export interface SetupRow {
   folders?: { id: string; name: string }[];
 }
 
-const TONES: Record<PcCheck['status'], RowTone> = { ok: 'ok', warn: 'warn', bad: 'bad', info: 'rec' };
+const TONES: Record<PcCheck['status'], RowTone> = { ok: 'ok', warn: 'warn', bad: 'bad', info: 'rec', na: 'na' };
 
 export const renderLocal = (text: LocalText | null): string | null =>
   text ? tBackend(text.text, text.vars) : null;
 
 export function checkToRow(check: PcCheck): SetupRow {
+  if (check.status === 'na') {
+    return {
+      id: check.id, tone: 'na', title: tId(`check.${check.id}.title`, check.title), detail: t('setup.na.detail'),
+      expected: null, flags: [], progress: null, action: null,
+    };
+  }
   const measured = renderLocal(check.measured);
   const expected = renderLocal(check.expected);
   const flags: SetupRow['flags'] = [];
@@ -156,20 +162,24 @@ export function buildSetupRows(inputs: RowInputs): SetupRow[] {
   return rows;
 }
 
+// Counted as the rows show: a tick is OK, an "i" is a note (a shader compile among them is a
+// thing to do), a row that does not apply here counts for nothing.
 export interface SetupSummary {
   ok: number;
   total: number;
   toFix: number;
   toDo: number;
+  notes: number;
 }
 
 export function setupSummary(rows: readonly SetupRow[]): SetupSummary {
   const compile = (r: SetupRow) => r.action?.kind === 'compile';
   return {
-    ok: rows.filter((r) => (r.tone === 'ok' || r.tone === 'rec') && !compile(r)).length,
-    total: rows.length,
+    ok: rows.filter((r) => r.tone === 'ok').length,
+    total: rows.filter((r) => r.tone !== 'na').length,
     toFix: rows.filter((r) => r.tone === 'warn' || r.tone === 'bad').length,
     toDo: rows.filter(compile).length,
+    notes: rows.filter((r) => r.tone === 'rec' && !compile(r)).length,
   };
 }
 

@@ -17,7 +17,7 @@ const drives: DriveInfo[] = [
 function status(over: Partial<SelfInstallStatus> = {}): SelfInstallStatus {
   return {
     state: 'offer', mode: 'copy', defaultDir: 'C:\\Velmo', currentDir: 'C:\\Users\\p\\Downloads\\velmo',
-    drives, lowSpaceBytes: GB, inPlace: false, ...over,
+    drives, lowSpaceBytes: GB, inPlace: false, exeName: 'velmo-launcher.exe', ...over,
   };
 }
 
