@@ -178,7 +178,9 @@ TEST_F(SetupPage, CopyMyPcInfoPutsTheSummaryOnTheSystemClipboardAndItsNoticeCove
     return covered;
   });
   EXPECT_TRUE(settled) << driver().execute(kCoveredControls).dump();
-  screenshot("de-notice");
+  const fs::path pictures = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "setup";
+  fs::create_directories(pictures);
+  EXPECT_TRUE(keep_display_picture(driver(), pictures / "de-notice.png"));
 }
 
 TEST_F(SetupPage, TheHeadCountsWhatTheRowsShowAndWindowsSettingsDoNotApplyHere) {

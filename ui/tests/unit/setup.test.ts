@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, test, vi } from 'vitest';
+// The PC Setup rows as pure functions, and the setup store: coalesced check runs, fixes and
 // Fix all with its one notice.
-import { describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { HardwareInfo, PcCheck, RuntimePackage, Stats } from '../../src/backend/types';
 import { i18n } from '../../src/i18n';
 import { buildSetupRows, checkToRow, fixableCount, runtimesRow, setupSummary, shadersRow } from '../../src/setup/rows';
