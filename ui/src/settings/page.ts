@@ -92,7 +92,9 @@ export function rowLabel(row: Row, definition?: SettingDefinition): string {
 // The row's own hint: its text, else the definition's description; an empty text is no hint.
 export function rowHint(row: Row, definition?: SettingDefinition): string {
   if (!row.hint) return '';
-  return tId(row.hint, definition?.description ?? row.source.key);
+  // the shortcuts' places are named as this system names them
+  const key = row.id === 'shortcuts' ? systemKey(row.hint) : row.hint;
+  return tId(key, definition?.description ?? row.source.key);
 }
 
 // --- search ---

@@ -185,6 +185,7 @@ export default {
     'shortcuts.menu_only': 'Shortcut created in the Start menu only',
     'shortcuts.menu_only.linux': 'Shortcut created in the applications menu only',
     'shortcuts.no_desktop': 'There is no desktop folder ({folder}), so the desktop shortcut was left out.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo on the desktop and in the applications menu, to where the launcher is now',
   },
   fr: {
     'settings.advanced.dsCache.label': 'Cache DirectStorage',
@@ -369,6 +370,7 @@ export default {
     'shortcuts.menu_only': 'Raccourci créé dans le menu Démarrer seulement',
     'shortcuts.menu_only.linux': 'Raccourci créé dans le menu des applications seulement',
     'shortcuts.no_desktop': 'Il n’y a pas de dossier du bureau ({folder}) : le raccourci du bureau a été omis.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo sur le bureau et dans le menu des applications, vers l’emplacement actuel du lanceur',
   },
   de: {
     'settings.advanced.dsCache.label': 'DirectStorage-Cache',
@@ -553,6 +555,7 @@ export default {
     'shortcuts.menu_only': 'Verknüpfung nur im Startmenü erstellt',
     'shortcuts.menu_only.linux': 'Verknüpfung nur im Anwendungsmenü erstellt',
     'shortcuts.no_desktop': 'Es gibt keinen Schreibtisch-Ordner ({folder}), daher fehlt die Verknüpfung dort.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo auf dem Schreibtisch und im Anwendungsmenü, zum jetzigen Ort des Launchers',
   },
   es: {
     'settings.advanced.dsCache.label': 'Caché de DirectStorage',
@@ -737,6 +740,7 @@ export default {
     'shortcuts.menu_only': 'Acceso directo creado solo en el menú Inicio',
     'shortcuts.menu_only.linux': 'Acceso directo creado solo en el menú de aplicaciones',
     'shortcuts.no_desktop': 'No hay carpeta del escritorio ({folder}), así que se omitió el acceso directo del escritorio.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo en el escritorio y en el menú de aplicaciones, hacia donde está ahora el lanzador',
   },
   pt: {
     'settings.advanced.dsCache.label': 'Cache do DirectStorage',
@@ -921,6 +925,7 @@ export default {
     'shortcuts.menu_only': 'Atalho criado só no menu Iniciar',
     'shortcuts.menu_only.linux': 'Atalho criado só no menu de aplicativos',
     'shortcuts.no_desktop': 'Não há pasta da área de trabalho ({folder}), então o atalho da área de trabalho ficou de fora.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo na área de trabalho e no menu de aplicativos, apontando para onde o launcher está agora',
   },
   ru: {
     'settings.advanced.dsCache.label': 'Кэш DirectStorage',
@@ -1111,5 +1116,6 @@ export default {
     'shortcuts.menu_only': 'Ярлык создан только в меню «Пуск»',
     'shortcuts.menu_only.linux': 'Ярлык создан только в меню приложений',
     'shortcuts.no_desktop': 'Папки рабочего стола нет ({folder}), поэтому ярлык на рабочем столе не создан.',
+    'settings.paths.shortcuts.hint.linux': 'Velmo на рабочем столе и в меню приложений — туда, где лаунчер лежит сейчас',
   },
 } satisfies TextTables;
