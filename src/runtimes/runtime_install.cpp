@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/zip_reader.hpp"
 #include "platform/authenticode.hpp"
@@ -93,7 +94,10 @@ Status verify_archive(const ArchiveSource& source, const RuntimePackageSpec& row
 
 Status place_verified_files(const fs::path& folder, Verified& files) {
   for (auto& file : files) {
-    const fs::path target = folder / utf8_path(file.spec->name);
+    // The table is ours, but what it names is placed beside the core as any archive's entry.
+    auto name = entry_name_path(file.spec->name);
+    if (!name) return fail(fmt::format("The runtime table names `{}`, {}", file.spec->name, entry_name_refusal(name.error())));
+    const fs::path target = folder / *name;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail(Error::from(ec));
