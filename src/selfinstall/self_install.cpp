@@ -306,8 +306,8 @@ Status install_release_noting_fallback(const App& app, const updater::ReleaseTra
 }
 
 Status perform_self_install(const App& app, Launcher& state, const fs::path& chosen, const SelfInstallWorld& world) {
-  auto guard = state.operation_lock->try_lock_clearing_poison();
-  if (!guard) return fail("Another installation is in progress");
+  auto guard = take_operation_lock(state, Operation::self_install);
+  if (!guard) return fail(std::move(guard.error()));
   auto location = probe_launcher_location(stored_install_dir(state.data_folder), world.sources);
   if (!location) return fail(std::move(location.error()));
   location->can_download = is_set(world.hosts.repository);

@@ -372,10 +372,10 @@ TEST(RunBenchmark, EachGuardRefusesWithItsTextBeforeAnythingIsWritten) {
   EXPECT_EQ(no_core.error().text(), "cannot make an empty path absolute");
   EXPECT_FALSE(fs::exists(rig.benchmarks()));
 
-  auto held = rig.state.operation_lock->try_lock();
+  auto held = rig.state.operation_lock->try_take(Operation::update);
   auto refused = rig.start(Rig::request());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "Another operation is in progress");
+  EXPECT_EQ(refused.error().text(), busy_text(Operation::update));
 }
 
 TEST(RunBenchmark, AMissingTrackFileIsNamedAndANoteOfFiveHundredCharactersPasses) {

@@ -9,8 +9,24 @@ export default {
       "Cette version n’a pas d’empreinte enregistrée pour nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Cette version n’a pas d’adresse de téléchargement pour nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Une installation est déjà en cours",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Un mod est en cours d’installation ou de suppression\u00a0: attendez la fin, puis réessayez.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Un runtime est en cours d’installation ou de suppression\u00a0: attendez la fin, puis réessayez.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Un benchmark est en cours\u00a0: attendez la fin ou arrêtez-le, puis réessayez.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Une mise à jour de Velmo est en cours d’installation\u00a0: attendez la fin.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Velmo est en cours d’installation\u00a0: attendez la fin, puis réessayez.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Les fichiers du jeu sont en cours de vérification\u00a0: attendez la fin de la vérification, ou annulez-la dans Mon PC.",
+    "The game is being started: wait a moment, then try again.":
+      "Le jeu est en train de démarrer\u00a0: patientez un instant, puis réessayez.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Le cache des shaders est en cours de suppression\u00a0: attendez la fin, puis réessayez.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Une autre opération est en cours\u00a0: attendez la fin, puis réessayez.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Arrêtez l’opération TAVERIN en cours avant d’installer des runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -21,8 +37,6 @@ export default {
       "Choisissez au moins un fichier de runtime",
     "Missing file name":
       "Nom de fichier manquant",
-    "Runtime installation is in progress":
-      "Une installation de runtimes est en cours",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, version de compatibilité (non signée, tierce, expérimentale, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -151,8 +165,24 @@ export default {
       "In diesem Build ist keine Prüfsumme für nevrel-v0.7.2-win-x64 hinterlegt",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "In diesem Build ist keine Downloadadresse für nevrel-v0.7.2-win-x64 hinterlegt",
-    "An installation is already in progress":
-      "Eine Installation läuft bereits",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Ein Mod wird gerade installiert oder entfernt: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Eine Runtime wird gerade installiert oder entfernt: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Ein Benchmark läuft: Warten Sie, bis er endet, oder stoppen Sie ihn, und versuchen Sie es dann erneut.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Ein Update von Velmo wird gerade installiert: Warten Sie, bis es abgeschlossen ist.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Velmo wird gerade installiert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Die Spieldateien werden gerade geprüft: Warten Sie, bis die Prüfung endet, oder brechen Sie sie in PC-Setup ab.",
+    "The game is being started: wait a moment, then try again.":
+      "Das Spiel wird gerade gestartet: Warten Sie einen Moment und versuchen Sie es dann erneut.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Der Shader-Cache wird gerade geleert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Ein anderer Vorgang läuft: Warten Sie, bis er endet, und versuchen Sie es dann erneut.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Beenden Sie den laufenden TAVERIN-Vorgang, bevor Sie Runtimes installieren",
     "The TAVERIN executable needs a parent directory":
@@ -163,8 +193,6 @@ export default {
       "Wählen Sie mindestens eine Runtime-Datei",
     "Missing file name":
       "Dateiname fehlt",
-    "Runtime installation is in progress":
-      "Runtimes werden gerade installiert",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, Kompatibilitäts-Build (unsigniert, von Dritten, experimentell, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -293,8 +321,24 @@ export default {
       "Esta versión no tiene una huella fijada para nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Esta versión no tiene una dirección de descarga para nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Ya hay una instalación en curso",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Se está instalando o quitando un mod: espera a que termine y vuelve a intentarlo.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Se está instalando o quitando un runtime: espera a que termine y vuelve a intentarlo.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Hay un benchmark en curso: espera a que termine o detenlo, y vuelve a intentarlo.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Se está instalando una actualización de Velmo: espera a que termine.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Se está instalando Velmo: espera a que termine y vuelve a intentarlo.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Se están comprobando los archivos del juego: espera a que termine la comprobación o cancélala en Tu PC.",
+    "The game is being started: wait a moment, then try again.":
+      "El juego se está iniciando: espera un momento y vuelve a intentarlo.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Se está vaciando la caché de shaders: espera a que termine y vuelve a intentarlo.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Hay otra operación en curso: espera a que termine y vuelve a intentarlo.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Detén la operación de TAVERIN en curso antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -305,8 +349,6 @@ export default {
       "Elige al menos un archivo de runtime",
     "Missing file name":
       "Falta el nombre del archivo",
-    "Runtime installation is in progress":
-      "Se están instalando runtimes",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versión de compatibilidad (sin firmar, de terceros, experimental, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -435,8 +477,24 @@ export default {
       "Esta versão não tem uma impressão digital fixada para nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Esta versão não tem um endereço de download para nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Já há uma instalação em andamento",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Um mod está sendo instalado ou removido: aguarde até terminar e tente de novo.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Um runtime está sendo instalado ou removido: aguarde até terminar e tente de novo.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Um benchmark está em andamento: aguarde até terminar ou pare-o, e tente de novo.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Uma atualização do Velmo está sendo instalada: aguarde até terminar.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "O Velmo está sendo instalado: aguarde até terminar e tente de novo.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Os arquivos do jogo estão sendo verificados: aguarde o fim da verificação ou cancele-a em Seu PC.",
+    "The game is being started: wait a moment, then try again.":
+      "O jogo está sendo iniciado: aguarde um momento e tente de novo.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "O cache de shaders está sendo limpo: aguarde até terminar e tente de novo.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Outra operação está em andamento: aguarde até terminar e tente de novo.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Pare a operação do TAVERIN em andamento antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -447,8 +505,6 @@ export default {
       "Escolha pelo menos um arquivo de runtime",
     "Missing file name":
       "Nome de arquivo ausente",
-    "Runtime installation is in progress":
-      "Há uma instalação de runtimes em andamento",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versão de compatibilidade (não assinada, de terceiros, experimental, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -577,8 +633,24 @@ export default {
       "В этой сборке нет закреплённого хеша для nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "В этой сборке нет адреса загрузки для nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Установка уже идёт",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Идёт установка или удаление мода: дождитесь окончания и попробуйте снова.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Идёт установка или удаление компонента: дождитесь окончания и попробуйте снова.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Идёт бенчмарк: дождитесь окончания или остановите его и попробуйте снова.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Идёт установка обновления Velmo: дождитесь окончания.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Идёт установка Velmo: дождитесь окончания и попробуйте снова.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Идёт проверка файлов игры: дождитесь окончания проверки или отмените её в разделе «Настройка ПК».",
+    "The game is being started: wait a moment, then try again.":
+      "Игра запускается: подождите немного и попробуйте снова.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Идёт очистка кэша шейдеров: дождитесь окончания и попробуйте снова.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Выполняется другая операция: дождитесь окончания и попробуйте снова.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Остановите текущую операцию TAVERIN, прежде чем устанавливать компоненты",
     "The TAVERIN executable needs a parent directory":
@@ -589,8 +661,6 @@ export default {
       "Выберите хотя бы один файл компонента",
     "Missing file name":
       "Не указано имя файла",
-    "Runtime installation is in progress":
-      "Идёт установка компонентов",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, совместимая сборка (без подписи, сторонняя, экспериментальная, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
