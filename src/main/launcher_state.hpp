@@ -17,6 +17,9 @@ namespace velmo {
 struct BenchmarkFlags {
   std::atomic<std::uint8_t> running{0};  // set while a benchmark run works
   std::atomic<std::uint8_t> stop{0};     // a request to stop the running benchmark
+  // Set from just before the tool starts until its process group has been ended, so that a
+  // window closing can wait for the group to go before the launcher exits.
+  mutable std::atomic<std::uint8_t> tool_alive{0};
 };
 
 struct Launcher {
