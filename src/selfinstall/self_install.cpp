@@ -312,7 +312,7 @@ Status perform_self_install(const App& app, Launcher& state, const fs::path& cho
   if (!location) return fail(std::move(location.error()));
   location->can_download = is_set(world.hosts.repository);
   const SelfInstallStatus status = self_install_status(*location);
-  if (status.state != "offer" || !status.mode) return fail("Velmo is already installed");
+  if (status.state != "offer" || !status.mode) return fail(why_not_offered(*location));
   const bool copy_mode = *status.mode == SelfInstallMode::copy;
   auto resolved = resolve_install_dir(path_text(chosen), *location, *status.mode, world.system_folders);
   if (!resolved) return fail(std::move(resolved.error()));

@@ -27,6 +27,16 @@ export default {
       "Le cache des shaders est en cours de suppression\u00a0: attendez la fin, puis réessayez.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Une autre opération est en cours\u00a0: attendez la fin, puis réessayez.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Le dossier d’installation de Velmo est introuvable sur ce PC.",
+    "The folder Velmo runs from could not be found.":
+      "Le dossier d’où Velmo s’exécute est introuvable.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Cette copie de Velmo garde ses réglages à côté d’elle (launcher-config.json)\u00a0: elle reste où elle est.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo ne se copie que sous le nom velmo-launcher.exe\u00a0: donnez ce nom au fichier, puis réessayez.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo s’exécute depuis un dossier temporaire\u00a0: extrayez tout le zip dans un dossier à part, puis lancez Velmo depuis celui-ci.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Arrêtez l’opération TAVERIN en cours avant d’installer des runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -183,6 +193,16 @@ export default {
       "Der Shader-Cache wird gerade geleert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Ein anderer Vorgang läuft: Warten Sie, bis er endet, und versuchen Sie es dann erneut.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Der Ordner, in den Velmo installiert wird, wurde auf diesem PC nicht gefunden.",
+    "The folder Velmo runs from could not be found.":
+      "Der Ordner, aus dem Velmo läuft, wurde nicht gefunden.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Diese Kopie von Velmo hat ihre Einstellungen neben sich (launcher-config.json) und bleibt daher, wo sie ist.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo kopiert sich nur als velmo-launcher.exe: Geben Sie der Datei diesen Namen und versuchen Sie es dann erneut.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo läuft aus einem temporären Ordner: Entpacken Sie das ganze ZIP in einen eigenen Ordner und starten Sie Velmo von dort.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Beenden Sie den laufenden TAVERIN-Vorgang, bevor Sie Runtimes installieren",
     "The TAVERIN executable needs a parent directory":
@@ -339,6 +359,16 @@ export default {
       "Se está vaciando la caché de shaders: espera a que termine y vuelve a intentarlo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Hay otra operación en curso: espera a que termine y vuelve a intentarlo.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "No se encontró en este PC la carpeta donde se instala Velmo.",
+    "The folder Velmo runs from could not be found.":
+      "No se encontró la carpeta desde la que se ejecuta Velmo.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Esta copia de Velmo guarda sus ajustes a su lado (launcher-config.json), así que se queda donde está.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo solo se copia como velmo-launcher.exe: pon ese nombre al archivo y vuelve a intentarlo.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo se ejecuta desde una carpeta temporal: extrae todo el zip en una carpeta propia y abre Velmo desde allí.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Detén la operación de TAVERIN en curso antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -495,6 +525,16 @@ export default {
       "O cache de shaders está sendo limpo: aguarde até terminar e tente de novo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Outra operação está em andamento: aguarde até terminar e tente de novo.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "A pasta onde o Velmo é instalado não foi encontrada neste PC.",
+    "The folder Velmo runs from could not be found.":
+      "A pasta de onde o Velmo é executado não foi encontrada.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Esta cópia do Velmo guarda as configurações ao lado dela (launcher-config.json), então ela fica onde está.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "O Velmo só se copia como velmo-launcher.exe: dê esse nome ao arquivo e tente de novo.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "O Velmo está sendo executado de uma pasta temporária: extraia o zip inteiro para uma pasta própria e abra o Velmo de lá.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Pare a operação do TAVERIN em andamento antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -651,6 +691,16 @@ export default {
       "Идёт очистка кэша шейдеров: дождитесь окончания и попробуйте снова.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Выполняется другая операция: дождитесь окончания и попробуйте снова.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Папка, в которую устанавливается Velmo, не найдена на этом ПК.",
+    "The folder Velmo runs from could not be found.":
+      "Папка, из которой запущен Velmo, не найдена.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Эта копия Velmo хранит настройки рядом с собой (launcher-config.json), поэтому остаётся на месте.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo копирует себя только под именем velmo-launcher.exe: переименуйте файл и попробуйте снова.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo запущен из временной папки: распакуйте весь zip-архив в отдельную папку и запустите Velmo оттуда.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Остановите текущую операцию TAVERIN, прежде чем устанавливать компоненты",
     "The TAVERIN executable needs a parent directory":
