@@ -35,7 +35,7 @@ bool ensure_gpu_preference(const fs::path& core_exe) {
   if (auto data = reg_query_value(key, name); data && data->find("GpuPreference=2") != std::string::npos) {
     return false;
   }
-  return platform::registry_set(key, name, "REG_SZ", std::string(kHighPerformanceGpu));
+  return platform::registry_set(key, name, "REG_SZ", std::string(kHighPerformanceGpu)).written;
 }
 
 std::optional<std::uint32_t> nv_profile_check(const fs::path& core_exe, const fs::path& core_folder,

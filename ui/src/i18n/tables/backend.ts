@@ -27,6 +27,10 @@ export default {
       "Le cache des shaders est en cours de suppression\u00a0: attendez la fin, puis réessayez.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Une autre opération est en cours\u00a0: attendez la fin, puis réessayez.",
+    "PowerShell could not be started: the change was not made.":
+      "PowerShell n’a pas pu être lancé\u00a0: la modification n’a pas été faite.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "reg.exe n’a pas pu être lancé\u00a0: la préférence GPU n’a pas été définie.",
     "The folder Velmo installs into could not be found on this PC.":
       "Le dossier d’installation de Velmo est introuvable sur ce PC.",
     "The folder Velmo runs from could not be found.":
@@ -193,6 +197,10 @@ export default {
       "Der Shader-Cache wird gerade geleert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Ein anderer Vorgang läuft: Warten Sie, bis er endet, und versuchen Sie es dann erneut.",
+    "PowerShell could not be started: the change was not made.":
+      "PowerShell konnte nicht gestartet werden: Die Änderung wurde nicht vorgenommen.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "reg.exe konnte nicht gestartet werden: Die GPU-Einstellung wurde nicht gesetzt.",
     "The folder Velmo installs into could not be found on this PC.":
       "Der Ordner, in den Velmo installiert wird, wurde auf diesem PC nicht gefunden.",
     "The folder Velmo runs from could not be found.":
@@ -359,6 +367,10 @@ export default {
       "Se está vaciando la caché de shaders: espera a que termine y vuelve a intentarlo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Hay otra operación en curso: espera a que termine y vuelve a intentarlo.",
+    "PowerShell could not be started: the change was not made.":
+      "No se pudo iniciar PowerShell: el cambio no se hizo.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "No se pudo iniciar reg.exe: la preferencia de GPU no se estableció.",
     "The folder Velmo installs into could not be found on this PC.":
       "No se encontró en este PC la carpeta donde se instala Velmo.",
     "The folder Velmo runs from could not be found.":
@@ -525,6 +537,10 @@ export default {
       "O cache de shaders está sendo limpo: aguarde até terminar e tente de novo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Outra operação está em andamento: aguarde até terminar e tente de novo.",
+    "PowerShell could not be started: the change was not made.":
+      "Não foi possível iniciar o PowerShell: a alteração não foi feita.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "Não foi possível iniciar o reg.exe: a preferência de GPU não foi definida.",
     "The folder Velmo installs into could not be found on this PC.":
       "A pasta onde o Velmo é instalado não foi encontrada neste PC.",
     "The folder Velmo runs from could not be found.":
@@ -691,6 +707,10 @@ export default {
       "Идёт очистка кэша шейдеров: дождитесь окончания и попробуйте снова.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Выполняется другая операция: дождитесь окончания и попробуйте снова.",
+    "PowerShell could not be started: the change was not made.":
+      "Не удалось запустить PowerShell: изменение не внесено.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "Не удалось запустить reg.exe: настройка GPU не задана.",
     "The folder Velmo installs into could not be found on this PC.":
       "Папка, в которую устанавливается Velmo, не найдена на этом ПК.",
     "The folder Velmo runs from could not be found.":
