@@ -102,7 +102,9 @@ Result<std::string> apply_pc_fix(const Config& config, std::string_view id, cons
   if (id == "nvprofile") {
     env.delete_heap_declined_marker();
     std::uint32_t size = env.heap_mib();
-    if (!env.raise_heap(utf8_path(config.paths.taverinExe), core_folder, size).succeeded()) {
+    HeapRaise raised = env.raise_heap(utf8_path(config.paths.taverinExe), core_folder, size);
+    if (!raised.started) return fail("PowerShell could not be started: NVIDIA's shader heap was not raised.");
+    if (!raised.succeeded()) {
       return fail("NVIDIA's shader heap was not raised (administrator approval declined or failed).");
     }
     return fmt::format("NVIDIA's shader heap is {} MiB for this game.", size);

@@ -127,6 +127,7 @@ HeapRaise raise_nv_heap_elevated(const fs::path& core_exe, const fs::path& core_
                                     core_folder,
                                     nv_heap_script(core_exe, core_folder, size_mib)};
   auto outcome = platform::run_elevated(request);
+  if (!outcome.started) return {false, 0, false};
   if (!outcome.accepted || outcome.exit_code == kElevationDeclined) {
     return {false, outcome.exit_code};
   }

@@ -156,6 +156,8 @@ TEST_F(Fixes, TheHeapFixDeletesTheMarkerAndAsksForTheProbedSize) {
     EXPECT_EQ(fix("nvprofile").error().text(),
               "NVIDIA's shader heap was not raised (administrator approval declined or failed).");
   }
+  outcome = HeapRaise{false, 0, false};
+  EXPECT_EQ(fix("nvprofile").error().text(), "PowerShell could not be started: NVIDIA's shader heap was not raised.");
 }
 
 }  // namespace

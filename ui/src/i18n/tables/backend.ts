@@ -27,6 +27,8 @@ export default {
       "Le cache des shaders est en cours de suppression\u00a0: attendez la fin, puis réessayez.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Une autre opération est en cours\u00a0: attendez la fin, puis réessayez.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "PowerShell n’a pas pu être lancé\u00a0: le tas de shaders NVIDIA n’a pas été augmenté.",
     "PowerShell could not be started: the change was not made.":
       "PowerShell n’a pas pu être lancé\u00a0: la modification n’a pas été faite.",
     "reg.exe could not be started: the GPU preference was not set.":
@@ -197,6 +199,8 @@ export default {
       "Der Shader-Cache wird gerade geleert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Ein anderer Vorgang läuft: Warten Sie, bis er endet, und versuchen Sie es dann erneut.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "PowerShell konnte nicht gestartet werden: NVIDIAs Shader-Heap wurde nicht erhöht.",
     "PowerShell could not be started: the change was not made.":
       "PowerShell konnte nicht gestartet werden: Die Änderung wurde nicht vorgenommen.",
     "reg.exe could not be started: the GPU preference was not set.":
@@ -367,6 +371,8 @@ export default {
       "Se está vaciando la caché de shaders: espera a que termine y vuelve a intentarlo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Hay otra operación en curso: espera a que termine y vuelve a intentarlo.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "No se pudo iniciar PowerShell: no se aumentó el montón de sombreadores de NVIDIA.",
     "PowerShell could not be started: the change was not made.":
       "No se pudo iniciar PowerShell: el cambio no se hizo.",
     "reg.exe could not be started: the GPU preference was not set.":
@@ -537,6 +543,8 @@ export default {
       "O cache de shaders está sendo limpo: aguarde até terminar e tente de novo.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Outra operação está em andamento: aguarde até terminar e tente de novo.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "Não foi possível iniciar o PowerShell: o heap de shaders da NVIDIA não foi aumentado.",
     "PowerShell could not be started: the change was not made.":
       "Não foi possível iniciar o PowerShell: a alteração não foi feita.",
     "reg.exe could not be started: the GPU preference was not set.":
@@ -707,6 +715,8 @@ export default {
       "Идёт очистка кэша шейдеров: дождитесь окончания и попробуйте снова.",
     "Another operation is in progress: wait until it ends, then try again.":
       "Выполняется другая операция: дождитесь окончания и попробуйте снова.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "Не удалось запустить PowerShell: кучу шейдеров NVIDIA увеличить не удалось.",
     "PowerShell could not be started: the change was not made.":
       "Не удалось запустить PowerShell: изменение не внесено.",
     "reg.exe could not be started: the GPU preference was not set.":
