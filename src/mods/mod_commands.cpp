@@ -58,7 +58,7 @@ void repair_mods_folder_when_idle(const Launcher& state, const Path& taverin_exe
     remove_stale_temp_files_below(*folder);
     return;
   }
-  auto lock = state.operation_lock->try_lock();
+  auto lock = state.operation_lock->try_take(Operation::mods);
   if (!lock || operation_running(*state.process)) return;  // a job under way owns its journal
   (void)repair_mods_folder(state, *folder);
 }

@@ -265,7 +265,7 @@ TEST_F(ModCommands, TheFirstStatusAfterAStopFinishesTheJobItFinds) {
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
 
   {
-    auto held = state.operation_lock->try_lock();
+    auto held = state.operation_lock->try_take(Operation::mods);
     ASSERT_TRUE(held);
     ASSERT_TRUE(mods_status(state, exe, context()));
     EXPECT_TRUE(fs::exists(mods() / kJournalName));
