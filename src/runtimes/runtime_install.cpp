@@ -266,7 +266,8 @@ Status install_runtime_packages(const App& app, const fs::path& core_folder, con
     auto row = find_runtime_package(env.table, *id);
     if (!row) return fail(std::move(row.error()));
     RuntimePackage current = verify_runtime_package(core_folder, **row);
-    if (current.status == RuntimeStatus::verified) return {};
+    // Files with no pin here could only be fetched again and refused: what is there stays.
+    if (current.status == RuntimeStatus::verified || current.status == RuntimeStatus::present) return {};
     return install_runtime_from_source(app, *client, core_folder, **row, current, env.now);
   }
 
