@@ -9,7 +9,7 @@ import { vramPreset } from '../settings/hardware';
 import { needsSetup } from '../settings/rules';
 import type { Notice } from '../stores/notices.svelte';
 import type { SettingsStore } from '../stores/settings.svelte';
-import { archiveName } from '../stores/logs';
+import { savedLogsNotice } from '../stores/logs';
 
 export interface FixResult {
   text: string;
@@ -23,6 +23,8 @@ export interface SetupStoreDeps {
   notify: (notice: Notice) => void;
   // the number of rows the PC Setup tab counts as problems
   problemCount?: () => number;
+  // the titles of those rows, in the page's order, for the Play page's problems line
+  problems?: () => string[];
   clipboard?: () => Pick<Clipboard, 'writeText'> | undefined;
 }
 
@@ -49,6 +51,10 @@ export class SetupStore {
 
   get problemCount(): number {
     return this.#in.problemCount?.() ?? 0;
+  }
+
+  get problems(): string[] {
+    return this.#in.problems?.() ?? [];
   }
 
   refresh = (): Promise<void> => {
@@ -166,10 +172,7 @@ export class SetupStore {
       this.#in.notify({ tone: 'error', title: t('setup.notice.logs_failed'), body: tBackend(errorText(e)) });
       throw e;
     }
-    const file = archiveName(result.path);
-    this.#in.notify(result.warning
-      ? { tone: 'warn', title: t('setup.notice.logs_no_zip', { why: result.warning, file }) }
-      : { tone: 'warn', title: t('setup.notice.logs_saved', { file }) });
+    this.#in.notify(savedLogsNotice(result, () => void this.openLogs()));
     return result;
   };
 
