@@ -1,6 +1,7 @@
-// What PC Setup and Play say of the game folder and the runtime files in the real window, with
-// the real back end and the fake core: runtime files this build has no digest for are present,
-// not damaged, and a game folder that fails the quick test is named on Play beside PLAY.
+// What PC Setup, Play and Settings say of the game folder and the runtime files in the real
+// window, with the real back end and the fake core: runtime files this build has no digest for
+// are present, not damaged; a game folder that fails the quick test is named on Play beside PLAY;
+// and a runtime this build cannot fetch is named as such, with no button that could only fail.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "settings/settings_ini.hpp"
 #include "support/configured_home.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -111,6 +113,27 @@ TEST_F(SetupRows, AGameFolderHoldingOnlyTheExecutableIsNamedOnPlayWithAWayToPcSe
 
   driver().execute("document.querySelector('[data-testid=problems-line] button').click();");
   ASSERT_TRUE(wait_for("document.querySelector('.win').dataset.page === 'setup'"));
+}
+
+TEST_F(SetupRows, SettingsNamesARuntimeThisBuildCannotFetchAndOffersNoDownload) {
+  // XeSS frame generation chosen: its runtime is wanted, and this build has no address for it.
+  const fs::path ini = settings_ini_path(home_.path() / "data");
+  fs::create_directories(ini.parent_path());
+  std::ofstream(ini) << "frame_generator = xefg\nframe_generation = 2x\n";
+  ASSERT_NO_FATAL_FAILURE(start("de", true));
+  go_to("settings");
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=\"settings-tab-upscaling\"]') !== null"));
+  driver().execute("document.querySelector('[data-testid=\"settings-tab-upscaling\"]').click();");
+  auto callout = wait_value(
+      "const c = document.querySelector('[data-testid=xess-callout]');"
+      "return c ? { text: c.innerText, buttons: [...c.querySelectorAll('button')].map((b) => b.textContent.trim()) } : null;");
+  ASSERT_TRUE(callout) << "the XeSS callout never showed: "
+                       << driver().execute("return document.querySelector('.win').innerText;");
+  const std::string text = callout->at("text");
+  EXPECT_NE(text.find("In dieser Version nicht verfügbar: Intel XeSS Frame Generation 3.0.2"), std::string::npos) << text;
+  EXPECT_EQ(callout->at("buttons").size(), 1u) << "only the licence: " << callout->dump();
+  driver().execute("document.querySelector('[data-testid=xess-callout]').scrollIntoView({ block: 'center' });");
+  screenshot("settings-unavailable-de");
 }
 
 }  // namespace
