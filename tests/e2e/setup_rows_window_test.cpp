@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,14 @@ class SetupRows : public ::testing::Test {
   // The script's answer once it is not null.
   std::optional<Json> wait_value(const std::string& script) {
     return Launcher::poll([&]() -> std::optional<Json> {
-      Json v = driver().execute(script);
+      Json v;
+      try {
+        v = driver().execute(script);
+      } catch (const WebDriverError& e) {
+        // The driver's answer to a script that met the page while it was being replaced.
+        if (std::string_view(e.what()).find("Could not parse script result") == std::string_view::npos) throw;
+        return std::nullopt;
+      }
       if (v.is_null() || v == false) return std::nullopt;
       return v;
     });
@@ -59,6 +67,22 @@ class SetupRows : public ::testing::Test {
     fs::path out = fs::path(VELMO_LAUNCHER_BINARY).parent_path() / "screenshots" / (name + ".png");
     fs::create_directories(out.parent_path());
     std::ofstream(out, std::ios::binary) << driver().screenshot_png();
+  }
+
+  // The window at that size, with the page laid out for it.
+  void at_size(int width, int height) {
+    driver().set_window_rect(width, height);
+    ASSERT_TRUE(wait_for("innerWidth === " + std::to_string(width) + " && innerHeight === " + std::to_string(height)))
+        << width << "x" << height;
+    driver().execute_async("requestAnimationFrame(() => requestAnimationFrame(arguments[0]));");
+  }
+
+  // Screenshots of the page at the frame's own size and at the smallest, for a person to look at.
+  void screenshots_at_both_sizes(const std::string& name) {
+    for (auto [width, height] : {std::pair{1040, 700}, std::pair{820, 560}}) {
+      ASSERT_NO_FATAL_FAILURE(at_size(width, height));
+      screenshot(name + "-" + std::to_string(width) + "x" + std::to_string(height));
+    }
   }
 
   WebDriver& driver() { return launcher_->driver(); }
@@ -93,6 +117,7 @@ TEST_F(SetupRows, RuntimeFilesWithoutADigestHereArePresentNotDamagedAndAskForNot
   EXPECT_EQ(status.at("value").at(1).at("status"), "Present");
   driver().execute("document.querySelector('[data-check=runtimes]').scrollIntoView({ block: 'center' });");
   screenshot("setup-rows-present-de");
+  screenshots_at_both_sizes("setup-rows-present-de");
 }
 
 TEST_F(SetupRows, AGameFolderHoldingOnlyTheExecutableIsNamedOnPlayWithAWayToPcSetup) {
@@ -110,6 +135,19 @@ TEST_F(SetupRows, AGameFolderHoldingOnlyTheExecutableIsNamedOnPlayWithAWayToPcSe
   EXPECT_EQ(line->at("link"), "Настройка ПК");
   EXPECT_TRUE(line->at("play").get<bool>()) << "PLAY still starts";
   screenshot("play-problems-ru");
+  // At the smaller sizes the line still fits the frame, above PLAY.
+  for (auto [width, height] : {std::pair{1040, 700}, std::pair{820, 560}}) {
+    ASSERT_NO_FATAL_FAILURE(at_size(width, height));
+    Json box = driver().execute(
+        "const r = document.querySelector('[data-testid=problems-line]').getBoundingClientRect();"
+        "const b = document.querySelector('[data-testid=play-button]').getBoundingClientRect();"
+        // in the frame's own units, which the smallest window zooms
+        "const w = document.querySelector('.win').getBoundingClientRect();"
+        "return { right: r.right, bottom: r.bottom, buttonTop: b.top, width: w.right };");
+    EXPECT_LE(box.at("right").get<double>(), box.at("width").get<double>()) << width << ": " << box.dump();
+    EXPECT_LE(box.at("bottom").get<double>(), box.at("buttonTop").get<double>()) << width << ": " << box.dump();
+    screenshot("play-problems-ru-" + std::to_string(width) + "x" + std::to_string(height));
+  }
 
   driver().execute("document.querySelector('[data-testid=problems-line] button').click();");
   ASSERT_TRUE(wait_for("document.querySelector('.win').dataset.page === 'setup'"));
@@ -134,6 +172,7 @@ TEST_F(SetupRows, SettingsNamesARuntimeThisBuildCannotFetchAndOffersNoDownload) 
   EXPECT_EQ(callout->at("buttons").size(), 1u) << "only the licence: " << callout->dump();
   driver().execute("document.querySelector('[data-testid=xess-callout]').scrollIntoView({ block: 'center' });");
   screenshot("settings-unavailable-de");
+  screenshots_at_both_sizes("settings-unavailable-de");
 }
 
 }  // namespace
