@@ -153,6 +153,25 @@ TEST_F(SetupRows, AGameFolderHoldingOnlyTheExecutableIsNamedOnPlayWithAWayToPcSe
   ASSERT_TRUE(wait_for("document.querySelector('.win').dataset.page === 'setup'"));
 }
 
+TEST_F(SetupRows, TheFullChecksRefusalShowsWholeInItsPanelAtTheSmallestSize) {
+  ASSERT_NO_FATAL_FAILURE(start("de", true));
+  ASSERT_NO_FATAL_FAILURE(at_size(820, 560));
+  ASSERT_TRUE(wait_for("document.querySelector('[data-testid=game-files-action]') !== null"));
+  driver().execute("document.querySelector('[data-testid=game-files-action]').click();");
+  auto box = wait_value(
+      "const s = document.querySelector('[data-testid=game-files-status].failed');"
+      "if (!s) return null;"
+      "s.scrollIntoView({ block: 'end' });"
+      "const p = s.closest('[data-testid=game-files]').getBoundingClientRect();"
+      "const r = s.getBoundingClientRect();"
+      "return { text: s.textContent, bottom: r.bottom, panel: p.bottom, clipped: s.scrollHeight > s.clientHeight + 1 };");
+  ASSERT_TRUE(box) << "the panel never showed its refusal";
+  EXPECT_TRUE(box->at("text").get<std::string>().ends_with("die aus dem Spielpaket erstellt wurde.")) << box->dump();
+  EXPECT_LE(box->at("bottom").get<double>(), box->at("panel").get<double>()) << box->dump();
+  EXPECT_FALSE(box->at("clipped").get<bool>()) << box->dump();
+  screenshot("setup-full-check-de-820x560");
+}
+
 TEST_F(SetupRows, SettingsNamesARuntimeThisBuildCannotFetchAndOffersNoDownload) {
   // XeSS frame generation chosen: its runtime is wanted, and this build has no address for it.
   const fs::path ini = settings_ini_path(home_.path() / "data");
