@@ -6,6 +6,7 @@
 #include "main/text.hpp"
 #include "main/windows_helpers.hpp"
 #include "platform/shell_open.hpp"
+#include "settings/validation.hpp"
 
 namespace velmo::diagnostics {
 namespace fs = std::filesystem;
@@ -20,7 +21,16 @@ struct ClearOnExit {
 
 }  // namespace
 
-Status open_logs(const Launcher& state) {
+Status open_logs(const Launcher& state, const std::optional<std::string>& archive) {
+  if (archive) {
+    // The page only ever names the archive it was given; anything else is shown nowhere.
+    const fs::path zip = utf8_path(*archive);
+    if (!zip.is_absolute() || !equals_ignore_ascii_case(extension_of(path_text(zip.filename())), "zip") ||
+        !is_regular_file_at(zip)) {
+      return fail("The logs archive is no longer there");
+    }
+    return show_in_explorer(zip);
+  }
   const fs::path logs = state.data_folder / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);

@@ -283,6 +283,15 @@ TEST(SaveLogs, TheArchiveIsShownAndTheLogsFolderOpens) {
   EXPECT_EQ((*r)["path"], s.launcher_only().string());
   EXPECT_TRUE((*r)["warning"].is_string());
 
+  // The notice's button shows the archive Export logs wrote, and nothing else it might be handed.
+  for (const std::string& elsewhere : {std::string("relative/logs.zip"), s.data.string(),
+                                       (s.data / "gone.zip").string(), (s.data / "settings.ini").string()}) {
+    auto refused = open_logs(state, elsewhere);
+    ASSERT_FALSE(refused) << elsewhere;
+    EXPECT_EQ(refused.error().text(), "The logs archive is no longer there");
+  }
+  ASSERT_TRUE(open_logs(state, s.launcher_only().string()));
+
   fs::remove_all(s.data / "logs");
   ASSERT_TRUE(open_logs(state));
   EXPECT_TRUE(fs::is_directory(s.data / "logs"));
@@ -292,9 +301,9 @@ TEST(SaveLogs, TheArchiveIsShownAndTheLogsFolderOpens) {
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
     seen = test::read_text(opener / "calls.txt");
-    if (std::count(seen.begin(), seen.end(), '\n') >= 2) break;
+    if (std::count(seen.begin(), seen.end(), '\n') >= 3) break;
   }
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 2) << seen;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 3) << seen;
   EXPECT_NE(seen.find((s.data / "logs").string() + "\n"), std::string::npos) << seen;
 }
 

@@ -172,13 +172,13 @@ export class SetupStore {
       this.#in.notify({ tone: 'error', title: t('setup.notice.logs_failed'), body: tBackend(errorText(e)) });
       throw e;
     }
-    this.#in.notify(savedLogsNotice(result, () => void this.openLogs()));
+    this.#in.notify(savedLogsNotice(result, () => void this.openLogs(result.path)));
     return result;
   };
 
-  openLogs = async (): Promise<void> => {
+  openLogs = async (archive?: string): Promise<void> => {
     try {
-      await this.#in.commands.openLogs();
+      await this.#in.commands.openLogs(archive);
     } catch (e) {
       this.#in.notify({ tone: 'error', title: t('setup.notice.open_logs_failed'), body: tBackend(errorText(e)) });
     }

@@ -16,16 +16,17 @@ function archiveFolder(path: string): string {
   return cut <= 0 ? path.slice(0, cut + 1) : path.slice(0, cut);
 }
 
-// The notice of a saved archive: why the game's own logs are not in it, once, then where it lies.
-// A zip of the launcher's logs alone is always in the logs folder, which Open the folder shows.
+// The notice of a saved archive: why the game's own logs are not in it, once, then where it lies,
+// with a button that shows it again.
 export function savedLogsNotice(result: SaveLogsResult, openFolder: () => void): Notice {
   const where = t('pages.logs.where', { file: archiveName(result.path), folder: archiveFolder(result.path) });
-  if (!result.warning) return { tone: 'info', title: t('pages.logs.saved'), body: where };
+  const actions = [{ label: t('pages.logs.open_folder'), onclick: openFolder }];
+  if (!result.warning) return { tone: 'info', title: t('pages.logs.saved'), body: where, actions };
   return {
     tone: 'warn',
     title: t('pages.logs.launcher_only'),
     body: `${asSentence(tBackend(result.warning))} ${where}`,
-    actions: [{ label: t('pages.logs.open_folder'), onclick: openFolder }],
+    actions,
   };
 }
 
@@ -39,14 +40,14 @@ export async function saveLogs(stores: Stores): Promise<SaveLogsResult> {
     stores.notices.push({ tone: 'error', title: t('setup.notice.logs_failed'), body: errorText(e) });
     throw e;
   }
-  stores.notices.push(savedLogsNotice(result, () => void openLogs(stores)));
+  stores.notices.push(savedLogsNotice(result, () => void openLogs(stores, result.path)));
   return result;
 }
 
-export async function openLogs(stores: Stores): Promise<void> {
-  if (stores.setup?.openLogs) return stores.setup.openLogs();
+export async function openLogs(stores: Stores, archive?: string): Promise<void> {
+  if (stores.setup?.openLogs) return stores.setup.openLogs(archive);
   try {
-    await stores.commands.openLogs();
+    await stores.commands.openLogs(archive);
   } catch (e) {
     stores.notices.push({ tone: 'error', title: t('setup.notice.open_logs_failed'), body: errorText(e) });
   }

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { BackendError } from '../../src/backend/facade';
 import type { SaveLogsResult } from '../../src/backend/types';
 import { i18n } from '../../src/i18n';
@@ -10,13 +10,17 @@ import { NoticesStore } from '../../src/stores/notices.svelte';
 function exportRig(answer: () => Promise<SaveLogsResult>) {
   const notices = new NoticesStore();
   const calls: unknown[][] = [];
+  const opened: Array<string | undefined> = [];
   let flushed = 0;
   const stores = {
     notices,
     settings: { config: { paths: {} }, flush: async () => { flushed++; } },
-    commands: { saveLogs: (...args: unknown[]) => { calls.push(args); return answer(); } },
+    commands: {
+      saveLogs: (...args: unknown[]) => { calls.push(args); return answer(); },
+      openLogs: async (archive?: string) => { opened.push(archive); return null; },
+    },
   } as unknown as Stores;
-  return { stores, notices, calls, flushed: () => flushed };
+  return { stores, notices, calls, opened, flushed: () => flushed };
 }
 
 describe('Export logs', () => {
@@ -54,6 +58,9 @@ describe('Export logs', () => {
       'taverin.exe hat kein Zip erstellt (disk full). taverin-logs-7-launcher.zip liegt in /l/logs.',
     ]);
     expect(notice.actions?.map((a) => a.label)).toEqual(['Ordner öffnen']);
+    // Its button shows that very archive.
+    notice.actions![0].onclick();
+    await vi.waitFor(() => expect(rig.opened).toEqual(['/l/logs/taverin-logs-7-launcher.zip']));
   });
 
   test('a core that could not start is its one cause, the system\'s words kept as they are', async () => {
