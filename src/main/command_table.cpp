@@ -10,6 +10,7 @@
 #include "diagnostics/diagnostics_commands.hpp"
 #include "main/args.hpp"
 #include "main/bridge.hpp"
+#include "main/file_helpers.hpp"
 #include "main/hardware_probe.hpp"
 #include "main/windows_helpers.hpp"
 #include "mods/mod_commands.hpp"
@@ -22,9 +23,12 @@
 #include "process/start_process.hpp"
 #include "process/stats.hpp"
 #include "runtimes/runtime_commands.hpp"
+#include "runtimes/runtime_table.hpp"
 #include "selfinstall/selfinstall_commands.hpp"
 #include "selfinstall/shortcuts.hpp"
 #include "settings/commands.hpp"
+#include "settings/config_file.hpp"
+#include "settings/validation.hpp"
 #include "updater/apply_update.hpp"
 #include "updater/updater_commands.hpp"
 
@@ -58,6 +62,33 @@ diagnostics::MachinePicture machine_picture() {
   return {probe.gpu, probe.vram_gib, probe.ram_gib};
 }
 
+// A stop at any moment (a crash, a power cut) may have cut a mods job or a saves import short,
+// or left staged copies behind: the first command of a start puts it right, before the page
+// reads any of it.
+void repair_after_stop(Launcher& state) {
+  auto config = load_config(state.data_folder);
+  if (!config) return;
+  if (!config->paths.taverinExe.empty()) {
+    const Path exe = platform::utf8_path(config->paths.taverinExe);
+    mods::repair_mods_folder_when_idle(state, exe);
+    // Runtimes and updates stage their files beside their targets in these folders of the core;
+    // the core's folder itself is cleared with the configuration's.
+    if (exe.has_parent_path()) {
+      for (const auto& row : runtimes::runtime_packages()) {
+        if (!row.folder.empty()) remove_stale_temp_files_below(exe.parent_path() / platform::utf8_path(row.folder));
+      }
+      for (const char* folder : {"scripts", "licenses", "shader-replace"}) {
+        remove_stale_temp_files_below(exe.parent_path() / folder);
+      }
+    }
+  }
+  if (is_absolute_path(config->paths.dataDir)) {
+    if (auto guard = settings::lock_settings(state)) {
+      pcsetup::recover_saves_import_logged(state, platform::utf8_path(config->paths.dataDir));
+    }
+  }
+}
+
 }  // namespace
 
 const std::vector<CommandSpec>& command_table() {
@@ -65,6 +96,7 @@ const std::vector<CommandSpec>& command_table() {
       // Configuration.
       {"bootstrap", Mode::sync,
        [](const Invocation& c) {
+         repair_after_stop(c.state);
          return to_reply(settings::bootstrap(
              c.state, [](const std::string& install_dir) { return selfinstall::self_install_answer(install_dir); }));
        }},
@@ -139,7 +171,11 @@ const std::vector<CommandSpec>& command_table() {
 
       // PC setup and diagnostics.
       {"open_logs", Mode::sync,
-       [](const Invocation& c) { return to_reply(diagnostics::open_logs(c.state)); }},
+       [](const Invocation& c) {
+         return with_args<OptText>(c, {"archive"}, [&](const OptText& archive) {
+           return diagnostics::open_logs(c.state, archive);
+         });
+       }},
       {"copy_info", Mode::async,
        [](const Invocation& c) {
          return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {
@@ -203,7 +239,7 @@ const std::vector<CommandSpec>& command_table() {
        }},
       {"mods_status", Mode::async,
        [](const Invocation& c) {
-         return with_args<Path>(c, {"taverinExe"}, [](const Path& exe) { return mods::mods_status(exe); });
+         return with_args<Path>(c, {"taverinExe"}, [&](const Path& exe) { return mods::mods_status(c.state, exe); });
        }},
       {"install_mod", Mode::async,
        [](const Invocation& c) {

@@ -131,29 +131,59 @@ bool is_temp_file_name(std::string_view name) {
   });
 }
 
-void remove_stale_temp_files(const fs::path& folder, fs::file_time_type now) {
+namespace {
+
+bool has_temp_name(const fs::path& p) {
+  // Our names are ASCII: a wider unit (Windows names are UTF-16) rules the name out.
+  const fs::path filename = p.filename();
+  std::string name;
+  for (auto unit : filename.native()) {
+    if (static_cast<std::uint32_t>(unit) > 0x7F) return false;
+    name.push_back(static_cast<char>(unit));
+  }
+  return is_temp_file_name(name);
+}
+
+// Removes the entry when it is a plain file or folder of ours older than the stale age; true
+// when it is one of ours (removed or too young), so that a walk does not enter it.
+bool remove_if_stale_temp(const fs::path& p, const platform::EntryInfo& info, fs::file_time_type now) {
+  using Kind = platform::EntryInfo::Kind;
+  // A link of that name is someone else's; a younger one may be another launcher's save in
+  // progress.
+  if ((info.kind != Kind::file && info.kind != Kind::folder) || !has_temp_name(p)) return false;
+  std::error_code ec;
+  auto written = fs::last_write_time(p, ec);
+  if (ec || now - written < kStaleTempAge) return true;
+  // remove_all removes links inside as links, never what they name.
+  if (info.kind == Kind::folder) {
+    fs::remove_all(p, ec);
+  } else {
+    fs::remove(p, ec);
+  }
+  return true;
+}
+
+void remove_stale_in(const fs::path& folder, fs::file_time_type now, int depth_left) {
   std::error_code ec;
   fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  std::vector<fs::path> inner;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::path& p = it->path();
-    // Our names are ASCII: a wider unit (Windows names are UTF-16) rules the name out.
-    const fs::path filename = p.filename();
-    std::string name;
-    for (auto unit : filename.native()) {
-      if (static_cast<std::uint32_t>(unit) > 0x7F) break;
-      name.push_back(static_cast<char>(unit));
-    }
-    if (name.size() != filename.native().size() || !is_temp_file_name(name)) continue;
-    // Only a plain file of ours: a link of that name is someone else's, and a file younger than
-    // a minute may be another launcher's save in progress.
     platform::EntryInfo info;
-    if (platform::entry_info(p, info) || info.kind != platform::EntryInfo::Kind::file) continue;
-    std::error_code time_ec;
-    auto written = fs::last_write_time(p, time_ec);
-    if (time_ec || now - written < kStaleTempAge) continue;
-    std::error_code remove_ec;
-    fs::remove(p, remove_ec);
+    if (platform::entry_info(p, info)) continue;
+    if (remove_if_stale_temp(p, info, now)) continue;
+    if (info.kind == platform::EntryInfo::Kind::folder && depth_left > 0) inner.push_back(p);
   }
+  for (const fs::path& p : inner) remove_stale_in(p, now, depth_left - 1);
+}
+
+}  // namespace
+
+void remove_stale_temp_files(const fs::path& folder, fs::file_time_type now) { remove_stale_in(folder, now, 0); }
+
+void remove_stale_temp_files_below(const fs::path& folder, fs::file_time_type now) {
+  // Deep enough for any mod's folders; a walk never enters a link.
+  remove_stale_in(folder, now, 64);
 }
 
 Status write_file_atomically(const fs::path& target, std::string_view text, const ReplaceOps& ops) {

@@ -33,12 +33,16 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
 // The name of a temporary file of ours: ".tmp" and six letters or digits, nothing more.
 bool is_temp_file_name(std::string_view name);
 
-// A crash between creating a temporary file and moving it into place leaves it behind. At
-// start the launcher removes such files of its own from the folders it writes, once they are
-// older than this: a younger one may be another launcher's save in progress.
+// A crash between creating a temporary file (or folder) and moving it into place leaves it
+// behind. At start the launcher removes such files and folders of its own from the folders it
+// writes, once they are older than this: a younger one may be another launcher's save in progress.
 inline constexpr std::chrono::minutes kStaleTempAge{1};
+// In the folder itself.
 void remove_stale_temp_files(const std::filesystem::path& folder,
                              std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
+// In the folder and every folder below it, links never entered.
+void remove_stale_temp_files_below(const std::filesystem::path& folder,
+                                   std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
 
 // A new file named ".tmp" and six random letters or digits, deleted unless kept.
 class TempFile {

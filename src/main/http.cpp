@@ -1,15 +1,10 @@
 #include "main/http.hpp"
 
-#include <algorithm>
-#include <cstring>
 #include <mutex>
-
-#include <curl/curl.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include "main/http_transfer.hpp"
 #include "main/text.hpp"
+#include "platform/https.hpp"
 
 namespace velmo {
 
@@ -27,10 +22,7 @@ using std::chrono::steady_clock;
 
 constexpr std::size_t kMaxContentRedirects = 10;
 constexpr std::string_view kReleaseAccept = "Accept: application/json, application/octet-stream, */*";
-// curl hands the body over in pieces of this size.
-constexpr long kReceiveBuffer = 128 * 1024;
-// Past this much unread body, the transfer pauses until the reader catches up.
-constexpr std::size_t kMaxBuffered = 1024 * 1024;
+constexpr std::string_view kContentAccept = "Accept: */*";
 constexpr std::size_t kFileChunk = 128 * 1024;
 constexpr auto kProgressEvery = milliseconds(100);
 
@@ -40,12 +32,6 @@ std::optional<HttpTestSeam> seam_value;
 std::optional<HttpTestSeam> current_seam() {
   std::lock_guard lock(seam_mutex);
   return seam_value;
-}
-
-Status init_curl() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) return fail(curl_easy_strerror(code));
-  return {};
 }
 
 std::string status_text(long code) {
@@ -83,68 +69,48 @@ bool is_redirect_status(long code) {
   return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
-// ---- Addresses, parsed once by curl and handed to the transfer as they were checked.
-
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
+// ---- Addresses, parsed once by the system's client and handed to the transfer as they were
+// checked.
 
 class ParsedUrl {
  public:
   static Result<ParsedUrl> parse(std::string_view text) {
-    ParsedUrl p(curl_url());
-    if (!p.handle_) return fail("Out of memory while reading an address");
-    CURLUcode rc = curl_url_set(p.handle(), CURLUPART_URL, std::string(text).c_str(), 0);
-    if (rc != CURLUE_OK) return fail(fmt::format("{} is no valid address: {}", text, curl_url_strerror(rc)));
-    p.text_ = p.part(CURLUPART_URL).value_or(std::string(text));
-    return p;
+    std::string why;
+    auto url = platform::parse_https_url(text, why);
+    if (!url) return fail(fmt::format("{} is no valid address: {}", text, why));
+    return ParsedUrl(std::move(*url));
   }
 
   // The address a redirect's Location names, relative ones read against this one.
   Result<ParsedUrl> resolve(std::string_view location) const {
-    ParsedUrl p(curl_url_dup(handle()));
-    if (!p.handle_) return fail("Out of memory while reading an address");
-    CURLUcode rc = curl_url_set(p.handle(), CURLUPART_URL, std::string(location).c_str(), 0);
-    if (rc != CURLUE_OK) {
-      return fail(fmt::format("{} redirected to no valid address ({}): {}", text_, location,
-                              curl_url_strerror(rc)));
+    std::string why;
+    auto url = platform::resolve_https_url(url_, location, why);
+    if (!url) {
+      return fail(fmt::format("{} redirected to no valid address ({}): {}", url_.text, location, why));
     }
-    p.text_ = p.part(CURLUPART_URL).value_or(std::string(location));
-    return p;
+    return ParsedUrl(std::move(*url));
   }
 
-  CURLU* handle() const { return handle_.get(); }
-  const std::string& text() const { return text_; }
-  bool is_https() const { return part(CURLUPART_SCHEME) == "https"; }
+  const platform::HttpsUrl& url() const { return url_; }
+  const std::string& text() const { return url_.text; }
+  bool is_https() const { return url_.is_https(); }
 
-  // True when the host curl will connect to is the host that the text rules saw in `text`:
-  // HTTPS, no user name or password, no port.
+  // True when the host the client will connect to is the host that the text rules saw in
+  // `text`: HTTPS, no user name or password, no port.
   bool names_host_of(std::string_view text) const {
     constexpr std::string_view https = "https://";
     if (!text.starts_with(https) || !is_https()) return false;
     std::string_view rest = text.substr(https.size());
     std::string_view text_host = rest.substr(0, rest.find_first_of("/?#"));
-    return part(CURLUPART_HOST) == text_host && !part(CURLUPART_USER) &&
-           !part(CURLUPART_PASSWORD) && !part(CURLUPART_PORT);
+    return url_.host == text_host && !url_.has_user && !url_.has_password && !url_.has_port;
   }
 
  private:
-  explicit ParsedUrl(CURLU* h) : handle_(h) {}
-
-  std::optional<std::string> part(CURLUPart which) const {
-    char* out = nullptr;
-    if (curl_url_get(handle(), which, &out, 0) != CURLUE_OK || out == nullptr) return std::nullopt;
-    std::string s(out);
-    curl_free(out);
-    return s;
-  }
-
-  std::unique_ptr<CURLU, UrlDeleter> handle_;
-  std::string text_;
+  explicit ParsedUrl(platform::HttpsUrl url) : url_(std::move(url)) {}
+  platform::HttpsUrl url_;
 };
 
-// ---- One request: a curl transfer driven from the reading thread, so that the body is pulled
-// at the reader's pace and a silent server is noticed by the wait time-out.
+// ---- One request through the platform's client.
 
 struct RequestOptions {
   // Release traffic: the release Accept header, and every hop held to the allow-list of the
@@ -152,277 +118,81 @@ struct RequestOptions {
   bool release = false;
   milliseconds wait{300'000};
   http_detail::Interrupt* interrupt = nullptr;
+  // The end of the whole request, redirects included: from HttpClientSettings::total_timeout.
+  std::optional<steady_clock::time_point> deadline;
+  milliseconds total{0};
 };
+
+RequestOptions with_deadline(RequestOptions options, const HttpClientSettings& settings) {
+  if (settings.total_timeout) {
+    options.total = *settings.total_timeout;
+    options.deadline = steady_clock::now() + *settings.total_timeout;
+  }
+  return options;
+}
 
 class Transfer final : public ByteReader {
  public:
-  Transfer(std::shared_ptr<const HttpClient::State> client, ParsedUrl url,
-           const RequestOptions& options)
-      : client_(std::move(client)), url_(std::move(url)), options_(options) {}
-
-  ~Transfer() override {
-    if (options_.interrupt) options_.interrupt->detach();
-    if (multi_ && easy_) curl_multi_remove_handle(multi_, easy_);
-    if (easy_) curl_easy_cleanup(easy_);
-    if (multi_) curl_multi_cleanup(multi_);
-    curl_slist_free_all(headers_);
-    curl_slist_free_all(connect_to_);
+  Transfer(const HttpClient::State& client, ParsedUrl url, const RequestOptions& options)
+      : url_(std::move(url)) {
+    request_.url = url_.url();
+    request_.user_agent = client.settings.user_agent;
+    // Named on both systems alike: WinHTTP sends none of its own.
+    request_.headers.emplace_back(options.release ? kReleaseAccept : kContentAccept);
+    request_.connect_timeout = client.settings.connect_timeout;
+    request_.wait_timeout = options.wait;
+    // No single wait outlasts what is left of the whole request.
+    if (options.deadline) {
+      request_.wait_timeout = std::min(options.wait, std::max(milliseconds(1),
+          std::chrono::ceil<milliseconds>(*options.deadline - steady_clock::now())));
+    }
+    deadline_ = options.deadline;
+    total_ = options.total;
+    if (client.seam) {
+      request_.test_route = platform::HttpsTestRoute{client.seam->extra_ca_file.string(),
+                                                     client.seam->connect_to};
+    }
+    interrupt_ = options.interrupt;
   }
 
-  Transfer(const Transfer&) = delete;
-  Transfer& operator=(const Transfer&) = delete;
-
-  Status start();
-  Status wait_for_head() {
-    if (auto s = drive([this] { return head_done_; }); !s) return s;
-    if (!head_done_) return fail("the server closed the connection without an answer");
+  Status start() {
+    platform::HttpsError e;
+    exchange_ = platform::start_https_get(request_, interrupt_, e);
+    if (e) return fail(std::move(e.message));
     return {};
   }
-  Result<std::size_t> read(std::span<std::byte> out) override;
+  Status wait_for_head() {
+    if (auto e = exchange_->wait_for_head()) return fail(past_deadline() ? late() : std::move(e.message));
+    if (past_deadline()) return fail(late());
+    return {};
+  }
+  // A server that trickles keeps every single wait short; the whole request still ends at its
+  // deadline, checked between reads above the platform's client, the same on every system.
+  Result<std::size_t> read(std::span<std::byte> out) override {
+    std::size_t got = 0;
+    if (auto e = exchange_->read(out, got)) return fail(past_deadline() ? late() : std::move(e.message));
+    if (got > 0 && past_deadline()) return fail(late());
+    return got;
+  }
 
   const ParsedUrl& url() const { return url_; }
-  long status() const { return status_; }
-  const std::optional<std::string>& location() const { return location_; }
-  std::optional<std::uint64_t> content_length() const { return content_length_; }
+  long status() const { return exchange_->status(); }
+  const std::optional<std::string>& location() const { return exchange_->location(); }
+  std::optional<std::uint64_t> content_length() const { return exchange_->content_length(); }
 
  private:
-  template <class Ready>
-  Status drive(Ready ready);
-  Error failure() const;
-  // A body framed by nothing but the end of the connection is whole only when the server closed
-  // the TLS session properly; anything else may be a cut.
-  bool cut_short() const {
-    bool unframed = head_done_ && !content_length_ && !chunked_ && status_ != 204 && status_ != 304;
-    return unframed && !close_notify_;
+  bool past_deadline() const { return deadline_ && steady_clock::now() >= *deadline_; }
+  std::string late() const {
+    return fmt::format("the answer did not arrive in full within {} s", seconds_text(total_));
   }
-  std::size_t take(std::span<std::byte> out);
 
-  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
-  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
-  static CURLcode on_ssl_context(CURL* easy, void* ssl_ctx, void* self);
-  static void on_tls_event(const SSL* ssl, int where, int value);
-
-  std::shared_ptr<const HttpClient::State> client_;
   ParsedUrl url_;
-  RequestOptions options_;
-  CURLM* multi_ = nullptr;
-  CURL* easy_ = nullptr;
-  curl_slist* headers_ = nullptr;
-  curl_slist* connect_to_ = nullptr;
-  char error_buffer_[CURL_ERROR_SIZE] = {};
-
-  std::vector<std::byte> buffer_;
-  std::size_t position_ = 0;
-  bool head_done_ = false;
-  bool paused_ = false;
-  bool finished_ = false;
-  CURLcode result_ = CURLE_OK;
-  bool chunked_ = false;
-  bool close_notify_ = false;
-  steady_clock::time_point last_activity_;
-
-  long status_ = 0;
-  std::optional<std::string> location_;
-  std::optional<std::uint64_t> content_length_;
+  platform::HttpsRequest request_;
+  std::optional<steady_clock::time_point> deadline_;
+  milliseconds total_{0};
+  http_detail::Interrupt* interrupt_ = nullptr;
+  std::unique_ptr<platform::HttpsExchange> exchange_;
 };
-
-Status Transfer::start() {
-  easy_ = curl_easy_init();
-  multi_ = curl_multi_init();
-  if (!easy_ || !multi_) return fail("The HTTP client could not start a request");
-
-  CURLcode rc = CURLE_OK;
-  auto set = [&](CURLoption option, auto value) {
-    if (rc == CURLE_OK) rc = curl_easy_setopt(easy_, option, value);
-  };
-  const HttpClientSettings& s = client_->settings;
-  set(CURLOPT_CURLU, url_.handle());
-  set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 0L);  // every hop is checked below before it is followed
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  set(CURLOPT_USERAGENT, s.user_agent.c_str());
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-  set(CURLOPT_BUFFERSIZE, kReceiveBuffer);
-  set(CURLOPT_ERRORBUFFER, error_buffer_);
-  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  set(CURLOPT_HEADERDATA, this);
-  set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-  set(CURLOPT_WRITEDATA, this);
-  if (options_.release) {
-    headers_ = curl_slist_append(headers_, kReleaseAccept.data());
-    set(CURLOPT_HTTPHEADER, headers_);
-  }
-  if (client_->seam) {
-    for (const auto& mapping : client_->seam->connect_to) {
-      connect_to_ = curl_slist_append(connect_to_, mapping.c_str());
-    }
-    set(CURLOPT_CONNECT_TO, connect_to_);
-    set(CURLOPT_NOPROXY, "*");
-  }
-  set(CURLOPT_SSL_CTX_FUNCTION, &Transfer::on_ssl_context);
-  set(CURLOPT_SSL_CTX_DATA, this);
-  if (rc != CURLE_OK) return fail(curl_easy_strerror(rc));
-  if (CURLMcode mc = curl_multi_add_handle(multi_, easy_); mc != CURLM_OK) {
-    return fail(curl_multi_strerror(mc));
-  }
-  if (options_.interrupt) options_.interrupt->attach(multi_);
-  last_activity_ = steady_clock::now();
-  return {};
-}
-
-template <class Ready>
-Status Transfer::drive(Ready ready) {
-  for (;;) {
-    if (ready()) return {};
-    if (finished_) {
-      if (result_ != CURLE_OK) return fail(failure());
-      if (cut_short()) return fail("the connection closed before the answer was complete");
-      return {};
-    }
-    if (options_.interrupt && options_.interrupt->is_set()) return fail("the download was stopped");
-
-    int running = 0;
-    if (CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK) {
-      return fail(curl_multi_strerror(mc));
-    }
-    int queued = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi_, &queued)) {
-      if (msg->msg == CURLMSG_DONE) {
-        finished_ = true;
-        result_ = msg->data.result;
-      }
-    }
-    if (ready() || finished_) continue;
-
-    auto idle = steady_clock::now() - last_activity_;
-    if (idle >= options_.wait) {
-      return fail(fmt::format("no data received for {} s", seconds_text(options_.wait)));
-    }
-    auto left = std::chrono::ceil<milliseconds>(options_.wait - idle);
-    int timeout_ms = static_cast<int>(std::min<milliseconds::rep>(left.count(), 1000));
-    if (CURLMcode mc = curl_multi_poll(multi_, nullptr, 0, timeout_ms, nullptr); mc != CURLM_OK) {
-      return fail(curl_multi_strerror(mc));
-    }
-  }
-}
-
-Error Transfer::failure() const {
-  if (error_buffer_[0] != '\0') return Error(error_buffer_);
-  return Error(curl_easy_strerror(result_));
-}
-
-std::size_t Transfer::take(std::span<std::byte> out) {
-  std::size_t n = std::min(out.size(), buffer_.size() - position_);
-  std::memcpy(out.data(), buffer_.data() + position_, n);
-  position_ += n;
-  if (position_ == buffer_.size()) {
-    buffer_.clear();
-    position_ = 0;
-  }
-  return n;
-}
-
-Result<std::size_t> Transfer::read(std::span<std::byte> out) {
-  if (out.empty()) return 0;
-  if (position_ < buffer_.size()) return take(out);
-  if (paused_) {
-    paused_ = false;
-    // The held-back piece may arrive inside this call.
-    curl_easy_pause(easy_, CURLPAUSE_CONT);
-  }
-  // The wait time-out counts from here: a reader that was busy elsewhere is no silent server.
-  last_activity_ = steady_clock::now();
-  if (auto s = drive([this] { return position_ < buffer_.size(); }); !s) {
-    return std::unexpected(std::move(s.error()));
-  }
-  return take(out);
-}
-
-// The value of a header line "Name: value" when its name is `name` (lower case), else nothing.
-std::optional<std::string_view> header_value(std::string_view line, std::string_view name) {
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos ||
-      !equals_ignore_ascii_case(line.substr(0, colon), name)) {
-    return std::nullopt;
-  }
-  std::string_view value = line.substr(colon + 1);
-  auto first = value.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::string_view();
-  auto last = value.find_last_not_of(" \t\r\n");
-  return value.substr(first, last - first + 1);
-}
-
-std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  std::size_t n = size * count;
-  std::string_view line(data, n);
-  t->last_activity_ = steady_clock::now();
-  if (line.starts_with("HTTP/")) {
-    // A new answer (after an interim 1xx one) starts afresh.
-    t->location_.reset();
-    t->chunked_ = false;
-    return n;
-  }
-  if (line == "\r\n" || line == "\n") {
-    long code = 0;
-    curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 200) {
-      t->status_ = code;
-      curl_off_t length = -1;
-      curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-      if (length >= 0) t->content_length_ = static_cast<std::uint64_t>(length);
-      t->head_done_ = true;
-    }
-    return n;
-  }
-  if (auto v = header_value(line, "location")) t->location_ = std::string(*v);
-  if (auto v = header_value(line, "transfer-encoding")) {
-    t->chunked_ = v->find("chunked") != std::string_view::npos;
-  }
-  return n;
-}
-
-std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  if (t->buffer_.size() - t->position_ >= kMaxBuffered) {
-    t->paused_ = true;
-    return CURL_WRITEFUNC_PAUSE;
-  }
-  std::size_t n = size * count;
-  const auto* bytes = reinterpret_cast<const std::byte*>(data);
-  t->buffer_.insert(t->buffer_.end(), bytes, bytes + n);
-  t->last_activity_ = steady_clock::now();
-  return n;
-}
-
-int transfer_slot() {
-  static const int slot = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return slot;
-}
-
-void Transfer::on_tls_event(const SSL* ssl, int where, int value) {
-  if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || (value & 0xff) != SSL_AD_CLOSE_NOTIFY) return;
-  auto* t = static_cast<Transfer*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), transfer_slot()));
-  if (t) t->close_notify_ = true;
-}
-
-CURLcode Transfer::on_ssl_context(CURL*, void* ssl_ctx, void* self) {
-  auto* t = static_cast<Transfer*>(self);
-  auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
-  // Tells a body that ends with the connection from one cut short.
-  SSL_CTX_set_ex_data(ctx, transfer_slot(), t);
-  SSL_CTX_set_info_callback(ctx, &Transfer::on_tls_event);
-  if (t->client_->seam && !t->client_->seam->extra_ca_file.empty()) {
-    const std::string ca = t->client_->seam->extra_ca_file.string();
-    if (X509_STORE_load_file(SSL_CTX_get_cert_store(ctx), ca.c_str()) != 1) {
-      return CURLE_SSL_CACERT_BADFILE;
-    }
-  }
-  return CURLE_OK;
-}
 
 // ---- The redirect loop: every hop is checked by the client's policy before it is followed.
 
@@ -449,7 +219,7 @@ std::expected<std::unique_ptr<Transfer>, SendError> send_get(const HttpClient& c
   std::vector<std::string> earlier;
   std::string current = std::move(first);
   for (;;) {
-    auto t = std::make_unique<Transfer>(client.shared_state(), std::move(url), options);
+    auto t = std::make_unique<Transfer>(*client.shared_state(), std::move(url), options);
     if (auto s = t->start(); !s) return std::unexpected(SendError{std::move(s.error())});
     if (auto s = t->wait_for_head(); !s) return std::unexpected(SendError{std::move(s.error())});
     if (!is_redirect_status(t->status()) || !t->location()) return t;
@@ -484,22 +254,6 @@ void set_seam(std::optional<HttpTestSeam> seam) {
 
 namespace http_detail {
 
-void Interrupt::trigger() {
-  set_.store(true);
-  std::lock_guard lock(mutex_);
-  if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
-}
-
-void Interrupt::attach(void* multi) {
-  std::lock_guard lock(mutex_);
-  multi_ = multi;
-}
-
-void Interrupt::detach() {
-  std::lock_guard lock(mutex_);
-  multi_ = nullptr;
-}
-
 Error unknown_host(std::string_view url) {
   return Error(fmt::format("Refusing to connect to an unknown host: {}", url));
 }
@@ -511,9 +265,10 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
   auto parsed = ParsedUrl::parse(url);
   if (!parsed || !parsed->names_host_of(url)) return fail(unknown_host(url));
 
-  RequestOptions options{.release = true,
-                         .wait = timeout.value_or(client.settings().wait_timeout),
-                         .interrupt = interrupt};
+  RequestOptions options = with_deadline({.release = true,
+                                          .wait = timeout.value_or(client.settings().wait_timeout),
+                                          .interrupt = interrupt},
+                                         client.settings());
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);
   std::string host = url_host(url);
   if (!sent) {
@@ -537,7 +292,6 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
 }  // namespace http_detail
 
 Result<HttpClient> make_http_client(HttpClientSettings settings) {
-  if (auto s = init_curl(); !s) return std::unexpected(std::move(s.error()));
   auto state = std::make_shared<HttpClient::State>();
   state->settings = std::move(settings);
   state->seam = current_seam();
@@ -551,12 +305,13 @@ Result<HttpClient> make_content_client() {
 }
 
 Result<HttpClient> make_release_client(milliseconds connect_timeout, milliseconds request_timeout,
-                                       const ReleaseHosts& hosts) {
+                                       const ReleaseHosts& hosts, milliseconds total_timeout) {
   if (!is_set(hosts.repository)) return fail(std::string(kNoReleaseSource));
   HttpClientSettings settings{
       .user_agent = fmt::format(fmt::runtime(kReleaseUserAgent), VELMO_VERSION),
       .connect_timeout = connect_timeout,
       .wait_timeout = request_timeout,
+      .total_timeout = total_timeout,
       .redirects = [hosts](std::string_view next, std::span<const std::string> earlier) {
         return check_redirect(next, earlier, hosts);
       },
@@ -586,7 +341,7 @@ Status download_body(const HttpClient& client, std::string_view url, std::string
 
   auto parsed = ParsedUrl::parse(url);
   if (!parsed) return downloading(std::move(parsed.error()));
-  RequestOptions options{.wait = client.settings().wait_timeout};
+  RequestOptions options = with_deadline({.wait = client.settings().wait_timeout}, client.settings());
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);
   if (!sent) return downloading(std::move(sent.error().error));
   Transfer& body = **sent;

@@ -2,31 +2,17 @@
 // that another thread is waiting in.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
 #include "main/http.hpp"
+#include "platform/https.hpp"
 
 namespace velmo::http_detail {
 
-class Interrupt {
- public:
-  // Stops the request now, or as soon as it starts waiting.
-  void trigger();
-  bool is_set() const { return set_.load(); }
-
-  // The transfer that waits (a curl multi handle), woken by trigger().
-  void attach(void* multi);
-  void detach();
-
- private:
-  std::atomic<bool> set_{false};
-  std::mutex mutex_;
-  void* multi_ = nullptr;
-};
+// A way to stop a request that another thread is waiting in.
+using Interrupt = platform::HttpsCancel;
 
 // The refusal of an address that is not on the release allow-list.
 Error unknown_host(std::string_view url);

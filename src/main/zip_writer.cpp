@@ -32,7 +32,7 @@ ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 Result<ZipWriter> ZipWriter::open(const std::filesystem::path& archive, int flags) {
   ZipWriter w;
   int code = 0;
-  w.impl_->archive = zip_open(archive.c_str(), flags, &code);
+  w.impl_->archive = zip_open(zip_open_path(archive).c_str(), flags, &code);
   if (w.impl_->archive == nullptr) return fail(zip_error_text(code));
   return w;
 }

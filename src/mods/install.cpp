@@ -7,10 +7,12 @@
 
 #include <fmt/format.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/file_helpers.hpp"
 #include "main/text.hpp"
 #include "main/zip_reader.hpp"
+#include "mods/journal.hpp"
 #include "platform/text_case.hpp"
 
 namespace velmo::mods {
@@ -81,17 +83,13 @@ Result<std::vector<ArchiveEntry>> archive_entries(const ZipReader& zip) {
   auto entries = zip.entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
-    auto leads_out = [&] {
-      return fail(fmt::format("The archive holds `{}`, a path that leads out of its folder{}", e.name,
-                              kNothingWritten));
+    auto refuse = [&](EntryNameFault fault) {
+      return fail(fmt::format("The archive holds `{}`, {}{}", e.name, entry_name_refusal(fault), kNothingWritten));
     };
-    if (ends_with_separator(e.name)) {
-      if (auto p = check_mod_path(e.name); !p) return leads_out();
-      continue;
-    }
-    if (!e.plain_file) return leads_out();
-    auto clean = check_mod_path(e.name);
-    if (!clean) return leads_out();
+    auto clean = entry_name_path(e.name);
+    if (!clean) return refuse(clean.error());
+    if (ends_with_separator(e.name)) continue;
+    if (!e.plain_file) return refuse(EntryNameFault::leads_out);
     out.push_back({i, mod_path_key(*clean)});
   }
   return out;
@@ -194,7 +192,7 @@ Result<std::string> digest_of(const fs::path& path, std::uint64_t cap) {
 Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mods_folder,
                                  const fs::path& canonical_mods, std::vector<DownloadedAsset>& assets,
                                  std::vector<std::string>& created, const ModFileOps& ops,
-                                 const InstallLimits& limits) {
+                                 const InstallLimits& limits, std::uint64_t& unpacked) {
   // Each missing folder of the target's parent, from the top, one level at a time.
   fs::path parent_rel = planned.clean.parent_path();
   fs::path walked;
@@ -225,19 +223,21 @@ Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mod
     if (auto e = asset.file.seek_start()) return fail(file_error(e));
     source = file_source(asset.file);
   }
-  auto copied = copy_hashing(source, temp->file(), limits.file_cap);
+  // The catalogue pins the archive, not what it unpacks to: the whole mod has a cap too.
+  const std::uint64_t room = limits.total_cap - std::min(unpacked, limits.total_cap);
+  const std::uint64_t cap = std::min(limits.file_cap, room);
+  auto copied = copy_hashing(source, temp->file(), cap);
   if (!copied) return fail(copied.error());
-  if (copied->bytes > limits.file_cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
+  if (copied->bytes > cap && cap < limits.file_cap) {
+    return fail(fmt::format("The mod unpacks to more than the {} MiB the launcher allows{}",
+                            limits.total_cap / (1024 * 1024), kNothingWritten));
+  }
+  if (copied->bytes > cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
   if (copied->bytes > limits.hash_cap) return fail("File exceeds the download limit");
+  unpacked += copied->bytes;
   if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
   temp->file().close();
   return PreparedFile{planned.clean, planned.key, std::move(*temp), std::move(copied->sha256)};
-}
-
-std::set<std::string> compared_keys(const std::vector<std::string>& keys) {
-  std::set<std::string> out;
-  for (const std::string& k : keys) out.insert(lower(k));
-  return out;
 }
 
 }  // namespace
@@ -380,7 +380,7 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
     p.clean = *clean;
     p.key = mod_path_key(p.clean);
     p.compared = lower(p.key);
-    if (p.compared == kRecordName) {
+    if (p.compared == kRecordName || p.compared == kJournalName) {
       return fail(fmt::format("{} would replace the launcher's record{}", mod.name, kNothingWritten));
     }
     if (!planned_keys.insert(p.compared).second) {
@@ -402,7 +402,14 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
       return fail(fmt::format("{} is another mod's file: nothing was written. Remove that mod first.", p.key));
     }
     fs::path target = mods_folder / p.clean;
-    if (exists_itself(target) && (!previous_keys.contains(p.compared) || !is_regular_following_links(target))) {
+    // A place the system cannot even look at (a path too long for it) is no sign of a file there.
+    platform::EntryInfo info;
+    if (auto e = platform::entry_info(target, info)) {
+      return fail(file_error(e).context(fmt::format(fmt::runtime(texts::reading), display_path(target)))
+                      .context(fmt::format("{} cannot be placed in the mods folder{}", p.key, kNothingWritten)));
+    }
+    if (info.kind != platform::EntryInfo::Kind::missing &&
+        (!previous_keys.contains(p.compared) || !is_regular_following_links(target))) {
       return fail(fmt::format("{} is already in the mods folder and the launcher did not put it there for {}{}",
                               p.key, mod.name, kNothingWritten));
     }
@@ -415,8 +422,9 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
 
   std::vector<std::string> created;
   std::vector<PreparedFile> prepared;
+  std::uint64_t unpacked = 0;
   for (const PlannedFile& p : plan) {
-    auto one = extract_one(p, mods_folder, canonical_mods, assets, created, ops, limits);
+    auto one = extract_one(p, mods_folder, canonical_mods, assets, created, ops, limits, unpacked);
     if (!one) {
       prepared.clear();  // deletes the temporary files first, so their folders can go
       remove_recorded_dirs(mods_folder, canonical_mods, created, ops);
@@ -425,49 +433,54 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
     prepared.push_back(std::move(*one));
   }
 
+  Installed entry{mod.version, {}, previous ? previous->dirs : std::vector<std::string>{}};
+  for (const std::string& d : created) {
+    if (std::find(entry.dirs.begin(), entry.dirs.end(), d) == entry.dirs.end()) entry.dirs.push_back(d);
+  }
+  // Named before the first file moves: a stop from here on is finished or taken back by
+  // recover_mods_job, so no file of ours is left that the record does not name.
+  ModJournal journal{ModJournal::Job::install, mod.id, previous, entry, {}};
+  for (const PreparedFile& f : prepared) {
+    journal.next.files.push_back({f.key, f.sha256});
+    journal.staged.push_back(mod_path_key(f.clean.parent_path() / f.temp.path().filename()));
+  }
+  entry.files = journal.next.files;
+  if (auto s = write_mod_journal(mods_folder, journal, ops); !s) {
+    prepared.clear();
+    remove_recorded_dirs(mods_folder, canonical_mods, created, ops);
+    return fail(s.error());
+  }
+  // A failure from here takes the job back as the journal allows; when even that cannot be
+  // written, the journal stays for the next start.
+  auto failed = [&](Error e) -> Result<std::vector<std::string>> {
+    prepared.clear();
+    (void)recover_mods_job(mods_folder, ops, limits.hash_cap, Repair::take_back);
+    return fail(std::move(e));
+  };
+
   std::vector<std::string> kept;
   if (previous) {
-    std::vector<std::string> new_keys;
-    for (const PreparedFile& f : prepared) new_keys.push_back(f.key);
-    std::set<std::string> writes = compared_keys(new_keys);
+    std::set<std::string> writes;
+    for (const PreparedFile& f : prepared) writes.insert(lower(f.key));
     for (const Written& w : previous->files) {
       if (writes.contains(lower(w.path))) continue;
       auto removed = remove_recorded_file(mods_folder, canonical_mods, w, ops, limits.hash_cap);
-      if (!removed) return fail(removed.error());
+      if (!removed) return failed(removed.error());
       if (*removed == Removal::left) kept.push_back(w.path);
     }
   }
 
-  // A failure after a file is in place takes back what no record will name: a new file that
-  // stayed would be code the core loads and the launcher does not know of.
-  std::vector<Written> files;
-  auto roll_back = [&] {
-    prepared.clear();
-    for (const Written& w : files) {
-      if (previous_keys.contains(lower(w.path))) continue;
-      (void)remove_recorded_file(mods_folder, canonical_mods, w, ops, limits.hash_cap);
-    }
-    remove_recorded_dirs(mods_folder, canonical_mods, created, ops);
-  };
   for (PreparedFile& f : prepared) {
     fs::path target = mods_folder / f.clean;
     if (auto e = ops.rename(f.temp.path(), target)) {
-      roll_back();
-      return fail(file_error(e).context(fmt::format(fmt::runtime(texts::installing), display_path(target))));
+      return failed(file_error(e).context(fmt::format(fmt::runtime(texts::installing), display_path(target))));
     }
     f.temp.keep();
-    files.push_back({f.key, f.sha256});
   }
 
-  Installed entry{mod.version, files, previous ? previous->dirs : std::vector<std::string>{}};
-  for (const std::string& d : created) {
-    if (std::find(entry.dirs.begin(), entry.dirs.end(), d) == entry.dirs.end()) entry.dirs.push_back(d);
-  }
   record.mods[mod.id] = std::move(entry);
-  if (auto s = write_mods_manifest(mods_folder, record, ops); !s) {
-    roll_back();
-    return fail(s.error());
-  }
+  if (auto s = write_mods_manifest(mods_folder, record, ops); !s) return failed(s.error());
+  remove_mod_journal(mods_folder, ops);
   return kept;
 }
 

@@ -1,8 +1,9 @@
 // Installing or updating one catalogue mod in the mods folder: every download verified by size
 // and SHA-256, a plan of target paths refused as a whole when any path would leave the folder or
 // land on a file the launcher did not write, every file written through a temporary file beside
-// its target, what the previous version wrote and the new one does not removed, and the record
-// written last. Also the removals that an update and an uninstall share.
+// its target, the journal written before the first file moves (mods/journal.hpp), what the
+// previous version wrote and the new one does not removed, and the record written last. Also the
+// removals that an update and an uninstall share.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct InstallLimits {
   std::uint64_t download_cap = 512ull * 1024 * 1024;
   std::uint64_t hash_cap = 512ull * 1024 * 1024;
   std::uint64_t file_cap = 192ull * 1024 * 1024;  // every file written: exactly this passes
+  std::uint64_t total_cap = 1024ull * 1024 * 1024;  // all files of one install together
 };
 
 // Gives an open file holding the asset's bytes, read from its start, with their digest when the

@@ -5,7 +5,10 @@
 #include "main/http.hpp"
 #include "main/release_hosts.hpp"
 #include "main/windows_helpers.hpp"
+#include "main/file_helpers.hpp"
+#include "mods/journal.hpp"
 #include "mods/status.hpp"
+#include "process/process_events.hpp"
 
 namespace velmo::mods {
 
@@ -21,11 +24,12 @@ constexpr std::string_view kGameRunning = "Close the game first: it holds the mo
 template <class Change>
 Result<Json> run_job(const Launcher& state, const Path& taverin_exe, const ModJobContext& context,
                      Change&& change, std::string_view written_now = {}) {
-  auto lock = take_installation_lock(state);
+  auto lock = take_operation_lock(state, Operation::mods);
   if (!lock) return fail(lock.error());
   if (operation_running(*state.process)) return fail(std::string(kGameRunning));
   auto folder = mods_folder_for(taverin_exe);
   if (!folder) return fail(folder.error());
+  if (auto s = repair_mods_folder(state, *folder, context.ops); !s) return fail(s.error());
   auto kept = change(*folder);
   if (!kept) return fail(kept.error());
   auto report = mods_report(context.mods(), *folder, written_now);
@@ -34,6 +38,30 @@ Result<Json> run_job(const Launcher& state, const Path& taverin_exe, const ModJo
 }
 
 }  // namespace
+
+Status repair_mods_folder(const Launcher& state, const Path& folder, const ModFileOps& ops) {
+  auto said = recover_mods_job(folder, ops);
+  if (!said) return fail(said.error().context("A mods job was stopped half-way and cannot be finished yet"));
+  if (*said) log_launcher_line(state.data_folder, std::move(**said));
+  // Only once no job names them: a journal's staged files are what finishes it.
+  remove_stale_temp_files_below(folder);
+  return {};
+}
+
+void repair_mods_folder_when_idle(const Launcher& state, const Path& taverin_exe) {
+  auto folder = mods_folder_for(taverin_exe);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return;
+  // Without a journal there is nothing to take the lock for, and a job asked for meanwhile
+  // must not find it taken.
+  if (!fs::exists(fs::symlink_status(*folder / kJournalName, ec))) {
+    remove_stale_temp_files_below(*folder);
+    return;
+  }
+  auto lock = state.operation_lock->try_take(Operation::mods);
+  if (!lock || operation_running(*state.process)) return;  // a job under way owns its journal
+  (void)repair_mods_folder(state, *folder);
+}
 
 bool is_repository_address(std::string_view repo) {
   std::string prefix = fmt::format("https://{}/", kReleaseHosts.web_host);
@@ -46,6 +74,11 @@ Result<Json> mods_status(const Path& taverin_exe, const ModJobContext& context) 
   auto report = mods_report(context.mods(), *folder);
   if (!report) return fail(report.error());
   return report_json(*report);
+}
+
+Result<Json> mods_status(const Launcher& state, const Path& taverin_exe, const ModJobContext& context) {
+  repair_mods_folder_when_idle(state, taverin_exe);
+  return mods_status(taverin_exe, context);
 }
 
 Result<Json> install_mod(const App& app, Launcher state, const Path& taverin_exe, const std::string& id,
@@ -77,15 +110,24 @@ Result<std::vector<std::string>> uninstall_mod(const std::string& id, const Path
   std::error_code ec;
   fs::path canonical = fs::canonical(mods_folder, ec);
   if (ec) canonical = mods_folder;
+  // Named before the first file goes, so that a stop half-way is finished at the next start.
+  if (auto s = write_mod_journal(mods_folder, {ModJournal::Job::remove, id, it->second, {}, {}}, ops); !s) {
+    return fail(s.error());
+  }
   std::vector<std::string> kept;
   for (const Written& w : it->second.files) {
     auto removed = remove_recorded_file(mods_folder, canonical, w, ops);
-    if (!removed) return fail(removed.error());
+    if (!removed) {
+      // The record still names what is left, and a later removal goes on from there.
+      remove_mod_journal(mods_folder, ops);
+      return fail(removed.error());
+    }
     if (*removed == Removal::left) kept.push_back(w.path);
   }
   remove_recorded_dirs(mods_folder, canonical, it->second.dirs, ops);
   record->mods.erase(it);
   if (auto s = write_mods_manifest(mods_folder, *record, ops); !s) return fail(s.error());
+  remove_mod_journal(mods_folder, ops);
   return kept;
 }
 

@@ -38,6 +38,15 @@ struct ModJobContext {
 
 // The catalogue's entries with their installed state.
 Result<Json> mods_status(const Path& taverin_exe, const ModJobContext& context = {});
+// The same, after repairing a job a stop cut short when no job is under way.
+Result<Json> mods_status(const Launcher& state, const Path& taverin_exe, const ModJobContext& context = {});
+
+// Finishes or takes back a job found half-done in the folder (with a line in launcher.log), then
+// clears the folder of stale temporary files. The caller holds the operation lock.
+Status repair_mods_folder(const Launcher& state, const Path& folder, const ModFileOps& ops = {});
+// The same at a start, for the mods folder beside the configured core: only when the operation
+// lock is free and no core operation runs; never fails.
+void repair_mods_folder_when_idle(const Launcher& state, const Path& taverin_exe);
 // Both try-lock the operation lock for the whole job and refuse while a core operation runs;
 // the change record holds `report` and `kept`. Installing sends `mod-progress`. When the change
 // was made but the report after it failed, `report` is null: the page reads the folder again.

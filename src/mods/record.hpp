@@ -57,6 +57,9 @@ Result<Manifest> parse_mods_manifest(std::string_view text, const std::filesyste
 Status write_mods_manifest(const std::filesystem::path& mods_folder, const Manifest& record,
                            const ModFileOps& ops = {});
 std::string manifest_text(const Manifest& record);
+// One of the launcher's own files of the mods folder, replaced whole through a ".tmp" file.
+Status write_mods_file(const std::filesystem::path& mods_folder, std::string_view name, std::string_view text,
+                       const ModFileOps& ops = {});
 
 // The cleaned relative path (this system's separator) of a text naming a file or folder inside
 // the mods folder, or "`{}` is not a path inside the mods folder". Purely textual.

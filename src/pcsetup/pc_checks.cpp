@@ -313,12 +313,13 @@ Row gamefiles_row(const Config& config, const CheckEnv& env) {
     if (quick_check_entry(game_dir, entry)) failing.push_back(entry.name);
   }
   std::string all = std::to_string(manifest.size());
+  std::string sized = std::to_string(sized_entries(manifest));
   r.measured = local_text("{found} of {all} files",
                           {{"found", std::to_string(manifest.size() - failing.size())}, {"all", all}});
-  r.expected = local_text("{all} files with their sizes", {{"all", all}});
+  r.expected = local_text("{all} files; {sized} sizes checked", {{"all", all}, {"sized", sized}});
   if (failing.empty()) {
     r.status = "ok";
-    r.detail = "Every file of the package is there with its size.";
+    r.detail = fmt::format("All {} files are there; {} sizes checked.", all, sized);
     return r;
   }
   std::string names;

@@ -4,6 +4,7 @@
 #include "main/text.hpp"
 #include "pcsetup/save_discovery.hpp"
 #include "pcsetup/save_slots.hpp"
+#include "process/process_events.hpp"
 #include "settings/config_file.hpp"
 #include "settings/config_json.hpp"
 
@@ -31,10 +32,18 @@ Json find_saves(const Launcher& state, const fs::path& data_dir, const std::opti
 
 Json current_save(const fs::path& data_dir) { return current_save_to_json(read_current_save(data_dir)); }
 
+void recover_saves_import_logged(const Launcher& state, const fs::path& data_dir, const SaveImportOps& ops) {
+  auto said = recover_saves_import(data_dir, ops);
+  if (said) log_launcher_line(state.data_folder, std::move(*said));
+}
+
 Result<std::string> import_saves(Launcher& state, const fs::path& source, const fs::path& data_dir,
                                  const SaveImportOps& ops) {
   auto guard = settings::lock_settings(state);
   if (!guard) return fail(guard.error());
+  // A core that starts now waits for the settings lock, so it cannot begin under the import.
+  if (operation_running(*state.process)) return fail(std::string(kGameUsesSaves));
+  recover_saves_import_logged(state, data_dir, ops);
   return import_saves_from(source, data_dir, ops);
 }
 

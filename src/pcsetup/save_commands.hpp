@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,16 @@ Json find_saves(const Launcher& state, const std::filesystem::path& data_dir,
                 const std::optional<std::filesystem::path>& extra, const Machine& machine = Machine::real());
 // The saves in use: `slots`, `newest`, `title`, `auto`.
 Json current_save(const std::filesystem::path& data_dir);
-// Waits for the settings lock, then imports; a sentence for the player.
+// The refusal of an import while the game, or any run of the core, is in progress: it writes
+// its saves while it runs, over what was imported.
+inline constexpr std::string_view kGameUsesSaves = "Close the game first: it writes its saves while it runs.";
+
+// Puts back the saves in use that an import stopped half-way had moved aside, with a line in
+// launcher.log. The caller holds the settings lock, so no import is under way meanwhile.
+void recover_saves_import_logged(const Launcher& state, const std::filesystem::path& data_dir,
+                                 const SaveImportOps& ops = SaveImportOps::real());
+// Waits for the settings lock, then imports; a sentence for the player. Refused while a core
+// operation runs; an import found cut short is repaired first.
 Result<std::string> import_saves(Launcher& state, const std::filesystem::path& source,
                                  const std::filesystem::path& data_dir,
                                  const SaveImportOps& ops = SaveImportOps::real());

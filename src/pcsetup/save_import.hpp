@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -21,12 +22,29 @@ struct SaveImportOps {
   static SaveImportOps real();
 };
 
-// Copies a saves tree, leaving out all but the newest revision of each slot; the files copied.
-Result<std::uint64_t> copy_saves_tree(const std::filesystem::path& from, const std::filesystem::path& to,
-                                      const SaveImportOps& ops = SaveImportOps::real());
+struct SavesCopied {
+  std::uint64_t files = 0;
+  std::uint64_t skipped = 0;  // links, pipes, devices: neither a file nor a folder
+};
+
+// Copies a saves tree, leaving out all but the newest revision of each slot. Only plain files
+// and folders are copied, and no link is ever followed, so nothing outside the source is read.
+Result<SavesCopied> copy_saves_tree(const std::filesystem::path& from, const std::filesystem::path& to,
+                                    const SaveImportOps& ops = SaveImportOps::real());
+
+// The file beside the saves, written before the saves in use move aside, that names their
+// backup and the new copy until both renames are done.
+inline constexpr std::string_view kSavesImportJournal = "launcher-saves-import.json";
 
 // The sentence for the player, or the refusal or failure.
 Result<std::string> import_saves_from(const std::filesystem::path& source, const std::filesystem::path& data_dir,
                                       const SaveImportOps& ops = SaveImportOps::real());
+
+// An import stopped between its renames leaves no saves in use, only their backup: this puts
+// them back and takes away the unfinished copy. A sentence for the log when the saves were put
+// back; nothing when no import was cut short. Never fails: what cannot be repaired now is tried
+// again next time.
+std::optional<std::string> recover_saves_import(const std::filesystem::path& data_dir,
+                                                const SaveImportOps& ops = SaveImportOps::real());
 
 }  // namespace velmo::pcsetup

@@ -60,6 +60,14 @@ class File {
 // A fresh name for a temporary file of ours: ".tmp" and six random letters or digits.
 std::filesystem::path temp_file_name();
 
+// Whether a rename may replace the file of a running program: on Linux the running image keeps
+// the file it was started from, while Windows refuses and lets the file only be moved aside.
+#ifdef _WIN32
+inline constexpr bool kRenameOverRunningProgram = false;
+#else
+inline constexpr bool kRenameOverRunningProgram = true;
+#endif
+
 // Renames `from` over `to`, replacing an existing target. On Windows an existing target's
 // security and attributes pass to the new file.
 FileError rename_replace(const std::filesystem::path& from, const std::filesystem::path& to);

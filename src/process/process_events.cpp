@@ -146,6 +146,13 @@ Result<LauncherLog> open_launcher_log(const fs::path& data_folder) {
   return LauncherLog::open(logs / kLauncherLogName);
 }
 
+void log_launcher_line(const fs::path& data_folder, std::string text) {
+  auto log = open_launcher_log(data_folder);
+  if (!log) return;
+  LogLine line{LogSource::launcher, std::move(text)};
+  log->append(std::span(&line, 1));
+}
+
 void set_status_message(OperationReport& report, std::string message) {
   report.status.message = std::move(message);
   try {

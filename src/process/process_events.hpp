@@ -86,6 +86,9 @@ class LauncherLog {
 // Creates the logs folder of the data folder (with its parents) and opens launcher.log in it.
 // Both failures are the bare system error.
 Result<LauncherLog> open_launcher_log(const std::filesystem::path& data_folder);
+// Appends one "[launcher]" line there, outside any operation. Never fails: a lost line must not
+// stop what it reports.
+void log_launcher_line(const std::filesystem::path& data_folder, std::string text);
 
 // The reporting side of one running operation: its status, the window and its log.
 struct OperationReport {

@@ -68,14 +68,6 @@ std::optional<fs::path> rest_below(const fs::path& path, const fs::path& base) {
   return rest;
 }
 
-std::string sha256_of(std::string_view bytes) {
-  platform::Sha256 hasher;
-  hasher.update(std::as_bytes(std::span(bytes.data(), bytes.size())));
-  std::string hex;
-  if (auto digest = hasher.finish()) push_hex_lower(*digest, hex);
-  return hex;
-}
-
 // Download mode: the release written into the install folder, with the running executable moved
 // aside first when the release's launcher is to take its very place.
 Result<RelaunchInfo> download_install(const App& app, const fs::path& running, const fs::path& install_dir,
@@ -264,16 +256,16 @@ Status install_from_release(const updater::ReleaseTransport& transport, const Up
   if (std::none_of(std::begin(kCoreFileNames), std::end(kCoreFileNames), has_core)) {
     return fail(fmt::format("The release has no {}", kCoreFileNames[0]));
   }
-  content->files.push_back({fs::path(kLauncherFileName), std::move(*content->launcher)});
+  content->files.push_back(std::move(*content->launcher));
   std::uint64_t total = 0;
-  for (const auto& f : content->files) total += f.bytes.size();
+  for (const auto& f : content->files) total += f.size;
   InstallJournal journal;
   std::uint64_t done = 0;
-  for (const auto& f : content->files) {
+  for (auto& f : content->files) {
     const fs::path target = install_dir / f.path;
     auto step = [&]() -> Status {
       if (auto s = ensure_release_file_dir(journal, install_dir, target); !s) return s;
-      if (auto s = updater::replace_file(target, f.bytes); !s) return s;
+      if (auto s = updater::replace_file(target, f.content); !s) return s;
       if (equals_ignore_ascii_case(extension_of(path_text(f.path.filename())), "exe")) {
         // Here a program runs only with its execute bits; the archive's entries carry none.
         std::error_code ec;
@@ -283,10 +275,10 @@ Status install_from_release(const updater::ReleaseTransport& transport, const Up
       }
       auto written = file_size_and_sha256(target);
       if (!written) return fail(std::move(written.error()));
-      if (written->first != f.bytes.size() || written->second != sha256_of(f.bytes)) {
+      if (written->first != f.size || written->second != f.sha256) {
         return fail(fmt::format("{} was not written whole", display_path(f.path)));
       }
-      done += f.bytes.size();
+      done += f.size;
       sink("installing", fmt::format("Installing Velmo… {}", path_text(fs::path(f.path.generic_string()))), done,
            total);
       return {};
@@ -314,13 +306,13 @@ Status install_release_noting_fallback(const App& app, const updater::ReleaseTra
 }
 
 Status perform_self_install(const App& app, Launcher& state, const fs::path& chosen, const SelfInstallWorld& world) {
-  auto guard = state.operation_lock->try_lock_clearing_poison();
-  if (!guard) return fail("Another installation is in progress");
+  auto guard = take_operation_lock(state, Operation::self_install);
+  if (!guard) return fail(std::move(guard.error()));
   auto location = probe_launcher_location(stored_install_dir(state.data_folder), world.sources);
   if (!location) return fail(std::move(location.error()));
   location->can_download = is_set(world.hosts.repository);
   const SelfInstallStatus status = self_install_status(*location);
-  if (status.state != "offer" || !status.mode) return fail("Velmo is already installed");
+  if (status.state != "offer" || !status.mode) return fail(why_not_offered(*location));
   const bool copy_mode = *status.mode == SelfInstallMode::copy;
   auto resolved = resolve_install_dir(path_text(chosen), *location, *status.mode, world.system_folders);
   if (!resolved) return fail(std::move(resolved.error()));

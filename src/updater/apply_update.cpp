@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <span>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "main/entry_name.hpp"
+#include "main/file_digest.hpp"
 #include "main/file_helpers.hpp"
 #include "main/process_slot.hpp"
 #include "main/zip_reader.hpp"
 #include "platform/path_text.hpp"
+#include "platform/sha256.hpp"
 #include "settings/config_file.hpp"
 #include "settings/validation.hpp"
 #include "updater/install_progress.hpp"
@@ -27,6 +32,7 @@ constexpr std::array<std::string_view, 10> kTopLevelFiles = {
     kFormerCoreExe,     kLauncherExe,       "msvcp140.dll",       "vcruntime140.dll",
     "vcruntime140_1.dll", "pipeline-recipes.bin"};
 constexpr std::array<std::string_view, 3> kReleaseFolders = {"scripts", "licenses", "shader-replace"};
+constexpr std::string_view kReleaseTooLarge = "The release archive unpacks to more than {} bytes";
 
 Error file_error(const platform::FileError& e) { return Error::os(e.code, e.message); }
 
@@ -52,94 +58,36 @@ bool exists_as_entry(const fs::path& path) {
   return !platform::entry_info(path, info) && info.kind != platform::EntryInfo::Kind::missing;
 }
 
-// "C:" and the like: a drive, not a name.
-bool is_drive(std::string_view component) {
-  return component.size() >= 2 && component[1] == ':' &&
-         ((component[0] >= 'a' && component[0] <= 'z') || (component[0] >= 'A' && component[0] <= 'Z'));
+// The entry into a temporary file of its own, counted against the member and the total limit;
+// at most one byte past either is read.
+Result<ReleaseFile> stage_member(ByteSource& source, fs::path path, const ReleaseLimits& limits,
+                                 std::uint64_t& total) {
+  ReleaseFile staged{.path = std::move(path)};
+  auto extracting = in_context(texts::extracting, staged.path);
+  if (auto e = platform::File::create_anonymous_temp(staged.content)) return fail(extracting(file_error(e)));
+  std::uint64_t room = std::min(limits.member, limits.total - std::min(total, limits.total));
+  platform::Sha256 hash;
+  auto copied = copy_at_most(source, room, [&](std::span<const std::byte> bytes) -> Status {
+    hash.update(bytes);
+    if (auto e = staged.content.write_all(bytes)) return fail(file_error(e));
+    return {};
+  });
+  if (!copied) return fail(extracting(std::move(copied.error())));
+  if (*copied > limits.member) {
+    return fail(fmt::format("Archive member {} exceeded size limit", display_path(staged.path)));
+  }
+  if (*copied > room) return fail(fmt::format(fmt::runtime(kReleaseTooLarge), limits.total));
+  auto digest = hash.finish();
+  if (!digest) return fail(extracting(Error("the system's SHA-256 failed")));
+  push_hex_lower(*digest, staged.sha256);
+  if (auto e = staged.content.seek_start()) return fail(extracting(file_error(e)));
+  staged.size = *copied;
+  total += *copied;
+  return staged;
 }
 
-// The whole entry, at most the member limit and one byte more.
-Result<std::string> read_member(ByteSource& source, std::optional<std::uint64_t> declared) {
-  std::string bytes;
-  if (declared) bytes.reserve(static_cast<size_t>(*declared));
-  std::array<std::byte, 64 * 1024> buffer;
-  while (bytes.size() <= kReleaseMemberLimit) {
-    auto want = std::min<std::uint64_t>(buffer.size(), kReleaseMemberLimit + 1 - bytes.size());
-    auto n = source(std::span(buffer).first(static_cast<size_t>(want)));
-    if (!n) return fail(std::move(n.error()));
-    if (*n == 0) break;
-    bytes.append(reinterpret_cast<const char*>(buffer.data()), *n);
-  }
-  return bytes;
-}
-
-}  // namespace
-
-std::optional<fs::path> release_entry_path(std::string_view name) {
-  std::string text(name);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  std::string_view rest = text;
-  while (rest.starts_with("./")) rest.remove_prefix(2);
-  if (rest.empty() || rest.ends_with('/')) return std::nullopt;
-  if (rest.starts_with('/')) return std::nullopt;  // a root
-
-  std::vector<std::string_view> parts;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty()) continue;
-    if (part == "." || part == ".." || (parts.empty() && is_drive(part))) return std::nullopt;
-    parts.push_back(part);
-  }
-  if (parts.empty()) return std::nullopt;
-  if (parts.size() == 1) {
-    if (std::find(kTopLevelFiles.begin(), kTopLevelFiles.end(), parts[0]) == kTopLevelFiles.end()) {
-      return std::nullopt;
-    }
-  } else if (std::find(kReleaseFolders.begin(), kReleaseFolders.end(), parts[0]) == kReleaseFolders.end()) {
-    return std::nullopt;
-  }
-  fs::path out;
-  for (auto part : parts) out /= platform::utf8_path(part);
-  return out;
-}
-
-Result<ReleaseContent> read_release_archive(platform::File archive) {
-  auto zip = ZipReader::open_file(std::move(archive));
-  if (!zip) return fail(std::move(zip.error()).context("Opening downloaded ZIP archive"));
-  ReleaseContent content;
-  auto entries = zip->entries();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    auto source = zip->entry_at(i);
-    if (!source) return fail(std::move(source.error()).context("Reading ZIP entry"));
-    const auto& entry = entries[i];
-    if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;
-    auto path = release_entry_path(entry.name);
-    if (!path) continue;
-    if (entry.size && *entry.size > kReleaseMemberLimit) {
-      return fail(fmt::format("Archive member {} exceeds size limit", display_path(*path)));
-    }
-    auto bytes = read_member(*source, entry.size);
-    if (!bytes) {
-      return fail(std::move(bytes.error()).context(fmt::format(texts::extracting, display_path(*path))));
-    }
-    if (bytes->size() > kReleaseMemberLimit) {
-      return fail(fmt::format("Archive member {} exceeded size limit", display_path(*path)));
-    }
-    if (*path == fs::path(kLauncherExe)) {
-      content.launcher = std::move(*bytes);
-    } else {
-      content.files.push_back({std::move(*path), std::move(*bytes)});
-    }
-  }
-  if (content.files.empty() && !content.launcher) {
-    return fail("Downloaded release archive contained no Velmo files");
-  }
-  return content;
-}
-
-Status replace_file(const fs::path& target, std::string_view bytes, const FileOps& ops) {
+// Writes the source into a temporary file beside the target and renames it over the target.
+Status replace_file_from(const fs::path& target, const ByteSource& source, const FileOps& ops) {
   fs::path folder = target.parent_path();
   if (folder.empty()) return fail("Missing destination parent directory");
   std::error_code ec;
@@ -151,9 +99,12 @@ Status replace_file(const fs::path& target, std::string_view bytes, const FileOp
     return fail(std::move(temp.error()).context(fmt::format(texts::creating_temp_file_in, display_path(folder))));
   }
   auto writing = in_context(texts::writing, target);
-  if (auto e = temp->file().write_all(std::as_bytes(std::span(bytes.data(), bytes.size())))) {
-    return fail(writing(file_error(e)));
-  }
+  auto copied = copy_at_most(source, std::numeric_limits<std::uint64_t>::max() - 1,
+                             [&](std::span<const std::byte> bytes) -> Status {
+                               if (auto e = temp->file().write_all(bytes)) return fail(file_error(e));
+                               return {};
+                             });
+  if (!copied) return fail(writing(std::move(copied.error())));
   // A replaced file keeps its access rights: the launcher and the core stay executable.
   if (auto e = temp->file().take_permissions_of(target)) return fail(writing(file_error(e)));
   if (auto e = temp->file().flush_to_disk()) return fail(writing(file_error(e)));
@@ -190,7 +141,21 @@ Status replace_file(const fs::path& target, std::string_view bytes, const FileOp
   return {};
 }
 
-Status swap_launcher_exe(const fs::path& running, std::string_view bytes, const FileOps& ops) {
+ByteSource text_source(std::string_view bytes) {
+  return [bytes](std::span<std::byte> buffer) mutable -> Result<size_t> {
+    size_t n = std::min(buffer.size(), bytes.size());
+    std::memcpy(buffer.data(), bytes.data(), n);
+    bytes.remove_prefix(n);
+    return n;
+  };
+}
+
+Result<ByteSource> from_start(platform::File& content) {
+  if (auto e = content.seek_start()) return fail(file_error(e));
+  return file_source(content);
+}
+
+Status swap_launcher_from(const fs::path& running, const ByteSource& source, const FileOps& ops) {
   fs::path folder = running.parent_path();
   if (folder.empty()) return fail("Current launcher path has no parent directory");
 
@@ -201,14 +166,26 @@ Status swap_launcher_exe(const fs::path& running, std::string_view bytes, const 
     auto staging = in_context(texts::staging, staged);
     if (auto e = platform::File::create_new(staged, file)) return fail(staging(file_error(e)));
     auto writing = in_context(texts::writing, staged);
-    if (auto e = file.write_all(std::as_bytes(std::span(bytes.data(), bytes.size())))) {
-      return fail(writing(file_error(e)));
-    }
+    auto copied = copy_at_most(source, std::numeric_limits<std::uint64_t>::max() - 1,
+                               [&](std::span<const std::byte> bytes) -> Status {
+                                 if (auto e = file.write_all(bytes)) return fail(file_error(e));
+                                 return {};
+                               });
+    if (!copied) return fail(writing(std::move(copied.error())));
     // As runnable as the launcher it replaces.
     if (auto e = file.take_permissions_of(running)) return fail(writing(file_error(e)));
+    // Whole on the disk before any rename: the repair at the next start trusts a ".new" file.
     if (auto e = file.flush_to_disk()) return fail(writing(file_error(e)));
   }
 
+  if (ops.rename_over_running) {
+    if (auto e = ops.rename(staged, running)) {
+      remove_with(ops, staged);
+      return fail(file_error(e).context(fmt::format(texts::installing_updated, display_path(running))));
+    }
+    (void)platform::flush_folder(folder);
+    return {};
+  }
   fs::path old = with_suffix(running, ".old");
   remove_with(ops, old);
   if (auto e = ops.rename(running, old)) {
@@ -216,12 +193,82 @@ Status swap_launcher_exe(const fs::path& running, std::string_view bytes, const 
     return fail(file_error(e).context(
         fmt::format(texts::backing_up_running_launcher, display_path(folder))));
   }
+  // Nothing between the two renames: the folder holds no launcher until the second is done.
   if (auto e = ops.rename(staged, running)) {
     ops.rename(old, running);
     remove_with(ops, staged);
     return fail(file_error(e).context(fmt::format(texts::installing_updated, display_path(running))));
   }
+  (void)platform::flush_folder(folder);
   return {};
+}
+
+}  // namespace
+
+std::optional<fs::path> release_entry_path(std::string_view name) {
+  if (name.ends_with('/') || name.ends_with('\\')) return std::nullopt;  // a folder
+  auto path = entry_name_path(name);
+  if (!path) return std::nullopt;
+  std::vector<std::string> parts;
+  for (const fs::path& part : *path) parts.push_back(platform::path_text(part));
+  if (parts.size() == 1) {
+    if (std::find(kTopLevelFiles.begin(), kTopLevelFiles.end(), parts[0]) == kTopLevelFiles.end()) {
+      return std::nullopt;
+    }
+  } else if (std::find(kReleaseFolders.begin(), kReleaseFolders.end(), parts[0]) == kReleaseFolders.end()) {
+    return std::nullopt;
+  }
+  return std::move(*path);
+}
+
+Result<ReleaseContent> read_release_archive(platform::File archive, const ReleaseLimits& limits) {
+  auto zip = ZipReader::open_file(std::move(archive));
+  if (!zip) return fail(std::move(zip.error()).context("Opening downloaded ZIP archive"));
+  ReleaseContent content;
+  std::uint64_t total = 0;
+  auto entries = zip->entries();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto source = zip->entry_at(i);
+    if (!source) return fail(std::move(source.error()).context("Reading ZIP entry"));
+    const auto& entry = entries[i];
+    if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;
+    auto path = release_entry_path(entry.name);
+    if (!path) continue;
+    if (entry.size && *entry.size > limits.member) {
+      return fail(fmt::format("Archive member {} exceeds size limit", display_path(*path)));
+    }
+    auto staged = stage_member(*source, std::move(*path), limits, total);
+    if (!staged) return fail(std::move(staged.error()));
+    if (staged->path == fs::path(kLauncherExe)) {
+      content.launcher = std::move(*staged);
+    } else {
+      content.files.push_back(std::move(*staged));
+    }
+  }
+  if (content.files.empty() && !content.launcher) {
+    return fail("Downloaded release archive contained no Velmo files");
+  }
+  return content;
+}
+
+Status replace_file(const fs::path& target, std::string_view bytes, const FileOps& ops) {
+  return replace_file_from(target, text_source(bytes), ops);
+}
+
+Status replace_file(const fs::path& target, platform::File& content, const FileOps& ops) {
+  auto source = from_start(content);
+  if (!source) return fail(std::move(source.error()).context(fmt::format(texts::writing, display_path(target))));
+  return replace_file_from(target, *source, ops);
+}
+
+Status swap_launcher_exe(const fs::path& running, std::string_view bytes, const FileOps& ops) {
+  return swap_launcher_from(running, text_source(bytes), ops);
+}
+
+Status swap_launcher_exe(const fs::path& running, platform::File& content, const FileOps& ops) {
+  auto source = from_start(content);
+  if (!source) return fail(std::move(source.error()));
+  return swap_launcher_from(running, *source, ops);
 }
 
 Result<InstalledFiles> install_release_files(platform::File archive, const fs::path& install_folder,
@@ -233,8 +280,8 @@ Result<InstalledFiles> install_release_files(platform::File archive, const fs::p
   installed.core_exe = std::any_of(content->files.begin(), content->files.end(), is_core);
   // The core first: while it is in use nothing else of the release has been touched.
   std::stable_partition(content->files.begin(), content->files.end(), is_core);
-  for (const auto& file : content->files) {
-    if (auto written = replace_file(install_folder / file.path, file.bytes, ops); !written) {
+  for (auto& file : content->files) {
+    if (auto written = replace_file(install_folder / file.path, file.content, ops); !written) {
       return fail(std::move(written.error()));
     }
   }
@@ -310,14 +357,14 @@ Result<UpdateInfo> update_from_release(const App& app, Launcher& state, const fs
 
   fs::path restart = *running;
   if (installed->launcher) {
-    if (auto swapped = swap_launcher_exe(*running, *installed->launcher, seams.file_ops); !swapped) {
+    if (auto swapped = swap_launcher_exe(*running, installed->launcher->content, seams.file_ops); !swapped) {
       return fail(std::move(swapped.error()));
     }
     // Started from elsewhere, this launcher also renews the install folder's copy and starts
     // that one.
     fs::path installed_launcher = install_folder / kLauncherExe;
     if (installed_launcher != *running) {
-      (void)replace_file(installed_launcher, *installed->launcher, seams.file_ops);
+      (void)replace_file(installed_launcher, installed->launcher->content, seams.file_ops);
       restart = installed_launcher;
     }
   }
@@ -335,8 +382,8 @@ Result<UpdateInfo> update_from_release(const App& app, Launcher& state, const fs
 
 Result<UpdateInfo> apply_update(const App& app, Launcher state, const fs::path& taverin_exe,
                                 const UpdateSeams& seams) {
-  auto lock = state.operation_lock->try_lock_clearing_poison();
-  if (!lock) return fail("Another installation or update is already in progress");
+  auto lock = take_operation_lock(state, Operation::update);
+  if (!lock) return fail(std::move(lock.error()));
   if (operation_running(*state.process)) return fail("Stop Velmo before installing an update");
   ReleaseCheckCache& cache = seams.cache ? *seams.cache : release_check_cache();
   auto updated = update_from_release(app, state, taverin_exe, seams, cache);

@@ -30,15 +30,26 @@ inline constexpr std::string_view kFormerCoreExe = "taverin.exe";
 inline constexpr std::string_view kLauncherExe = "velmo-launcher.exe";
 // No single file of a release is larger than this.
 inline constexpr std::uint64_t kReleaseMemberLimit = 134'217'728;
+// Nor are all of them together: each is staged on disk, and the disk is not bottomless either.
+inline constexpr std::uint64_t kReleaseTotalLimit = 2ull * 1024 * 1024 * 1024;
 
+struct ReleaseLimits {
+  std::uint64_t member = kReleaseMemberLimit;
+  std::uint64_t total = kReleaseTotalLimit;
+};
+
+// One member, staged in a temporary file that no name reaches, so that a release of any size
+// costs the launcher a buffer's worth of memory and a stop at any moment leaves nothing behind.
 struct ReleaseFile {
   std::filesystem::path path;  // relative, as release_entry_path gives it
-  std::string bytes;
+  platform::File content;      // read from its start by whoever writes it out
+  std::uint64_t size = 0;
+  std::string sha256;          // lower-case hex
 };
 
 struct ReleaseContent {
-  std::vector<ReleaseFile> files;       // in archive order
-  std::optional<std::string> launcher;  // velmo-launcher.exe, kept apart from the files
+  std::vector<ReleaseFile> files;        // in archive order
+  std::optional<ReleaseFile> launcher;   // velmo-launcher.exe, kept apart from the files
 };
 
 // The relative path a release may install an archive entry at, or none for an entry that is
@@ -46,8 +57,9 @@ struct ReleaseContent {
 // shader-replace/. Names are compared exactly; "\" counts as "/".
 std::optional<std::filesystem::path> release_entry_path(std::string_view name);
 
-// Every release file of the archive, each read whole (at most 128 MiB).
-Result<ReleaseContent> read_release_archive(platform::File archive);
+// Every release file of the archive, each streamed to its own temporary file (at most 128 MiB
+// each, 2 GiB in all).
+Result<ReleaseContent> read_release_archive(platform::File archive, const ReleaseLimits& limits = {});
 
 // The renames and deletions of the file replacements, so that tests can fail each in turn.
 struct FileOps {
@@ -55,6 +67,8 @@ struct FileOps {
                                     const std::filesystem::path& to)>
       rename = platform::rename_replace;
   std::function<platform::FileError(const std::filesystem::path&)> remove;  // empty: the real one
+  // The running launcher is replaced by one rename (where the system allows it) or two.
+  bool rename_over_running = platform::kRenameOverRunningProgram;
 };
 
 // Writes the bytes over the target through a temporary file beside it. A target in use (the
@@ -62,14 +76,21 @@ struct FileOps {
 // the old file or the new.
 Status replace_file(const std::filesystem::path& target, std::string_view bytes,
                     const FileOps& ops = {});
+// The same from a staged member, read from its start.
+Status replace_file(const std::filesystem::path& target, platform::File& content, const FileOps& ops = {});
 
-// Replaces the running launcher's executable: the new one is staged as ".new", the running one
-// moved to ".old" (it keeps running from there), and the new one moved into its place.
+// Replaces the running launcher's executable, staged first as ".new" beside it. Where a running
+// program's file may be renamed over (Linux), one rename puts the new one in place, so there is
+// no moment without a launcher. Elsewhere the running one is moved to ".old" (it keeps running
+// from there) and the new one into its place straight after; a stop between the two is repaired
+// by the next start of either copy (repair_launcher_swap).
 Status swap_launcher_exe(const std::filesystem::path& running, std::string_view bytes,
+                         const FileOps& ops = {});
+Status swap_launcher_exe(const std::filesystem::path& running, platform::File& content,
                          const FileOps& ops = {});
 
 struct InstalledFiles {
-  std::optional<std::string> launcher;  // the release's velmo-launcher.exe
+  std::optional<ReleaseFile> launcher;  // the release's velmo-launcher.exe
   bool core_exe = false;                // velmo.exe was among the files
 };
 

@@ -133,18 +133,21 @@ TEST_F(Frame, ThePlayLoopPausedNearItsEndPlaysRoundItOnceResumed) {
   go_to("settings");
 
   go_to("play");
-  // Inside the loop again and playing: it has come round its end.
+  // Inside the loop again and playing, so it has come round its end, and not covered by its
+  // still picture (which goes at the loop's next time update, a moment after it moves).
   auto round = Launcher::poll([&]() -> std::optional<Json> {
     Json v = driver().execute(
         "const v = document.querySelector('video.bgv');"
         "return { t: v.currentTime, paused: v.paused, still: !!document.querySelector('[data-testid=loop-still]') };");
     last_video_ = v;
     const double t = v.at("t").get<double>();
-    if (v.at("paused").get<bool>() || t < 0.3 || t > duration - 0.6) return std::nullopt;
+    if (v.at("paused").get<bool>() || t < 0.3 || t > duration - 0.6 || v.at("still").get<bool>()) {
+      return std::nullopt;
+    }
     return v;
-  }, std::chrono::seconds(30));
-  ASSERT_TRUE(round.has_value()) << "the loop did not play round its end: " << last_video_.dump();
-  EXPECT_FALSE(round->at("still").get<bool>()) << "a playing loop is covered by its still picture";
+  });
+  ASSERT_TRUE(round.has_value()) << "the loop did not play round its end, its still picture gone: "
+                                 << last_video_.dump();
 }
 
 // A variable of the environment a machine without working GL starts the launcher in.

@@ -59,7 +59,7 @@ TEST(Sha256, LimitedReadsAtMostOneBytePastTheLimit) {
 fs::path make_zip(const TempDir& dir, const std::vector<std::pair<std::string, std::string>>& entries) {
   auto path = dir / "package.zip";
   int err = 0;
-  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* z = zip_open(zip_open_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   std::vector<std::string> keep;
   keep.reserve(entries.size());
   for (const auto& [name, body] : entries) {

@@ -175,14 +175,31 @@ TEST(RemoveStaleTempFiles, OnlyOurOwnOldTemporaryFilesGo) {
     fs::path p = dir.write(c.name, "x");
     fs::last_write_time(p, now - c.age);
   }
-  // A folder of that name is not ours, whatever its age.
-  fs::create_directories(dir / ".tmpfolder");
+  // A staged folder of ours goes with all it holds; a link of our name is someone else's, and
+  // what it names is never entered.
+  fs::create_directories(dir / ".tmpfolder/inner");
+  dir.write(".tmpfolder/inner/save.dat", "x");
+  fs::create_directories(dir / "elsewhere");
+  dir.write("elsewhere/kept.txt", "x");
+  std::error_code no_links;  // std::filesystem of MinGW makes none
+  fs::create_directory_symlink(dir / "elsewhere", dir / ".tmpLinked", no_links);
+  // Below the first level only the deep walk looks.
+  fs::create_directories(dir / "mods/sub");
+  fs::path deep = dir.write("mods/sub/.tmpDeep01", "x");
+  fs::last_write_time(deep, now - std::chrono::hours(1));
 
   remove_stale_temp_files(dir.path(), now);
   for (const auto& c : cases) EXPECT_EQ(!fs::exists(dir / c.name), c.removed) << c.name;
+  EXPECT_TRUE(fs::exists(dir / ".tmpfolder/inner/save.dat")) << "still young";
+  if (!no_links) EXPECT_TRUE(fs::is_symlink(dir / ".tmpLinked"));
+  EXPECT_TRUE(fs::exists(dir / "elsewhere/kept.txt"));
+  EXPECT_TRUE(fs::exists(deep));
   remove_stale_temp_files(dir.path(), now + std::chrono::hours(1));
-  EXPECT_TRUE(fs::is_directory(dir / ".tmpfolder"));
   EXPECT_FALSE(fs::exists(dir / ".tmpYoung1"));
+  EXPECT_FALSE(fs::exists(dir / ".tmpfolder"));
+  remove_stale_temp_files_below(dir.path(), now);
+  EXPECT_FALSE(fs::exists(deep));
+  EXPECT_TRUE(fs::is_directory(dir / "mods/sub"));
   remove_stale_temp_files(dir / "missing", now);  // a folder that is not there is no error
 }
 

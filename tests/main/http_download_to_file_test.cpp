@@ -171,16 +171,27 @@ TEST_F(DownloadToFile, FailuresCarryTheLabel) {
            {"https://" + kHost + "/plain",
             "Downloading mod.zip: Refusing a redirect to an address that is not HTTPS: http://"},
            {"not an address", "Downloading mod.zip: not an address is no valid address"},
+#ifdef _WIN32
+           // WinHTTP tells a cut body by its length only: one cut among its chunks, or framed by
+           // the end of the connection alone, it hands over as whole (the callers' digests still
+           // refuse it).
+           {"https://" + kHost + "/dropped", "the connection closed before the answer was complete"},
+#else
            {"https://" + kHost + "/dropped", "transfer closed with 400000 bytes remaining"},
            {"https://" + kHost + "/dropped-chunked", "transfer closed with outstanding read data"},
            {"https://" + kHost + "/dropped-unframed",
             "the connection closed before the answer was complete"},
+#endif
        }) {
     auto file = download(c.url, 1 << 20);
     ASSERT_FALSE(file) << c.url;
     EXPECT_TRUE(file.error().text().starts_with(c.starts_with)) << file.error().text();
   }
+#ifdef _WIN32
+  EXPECT_EQ(server.request_count(), 4u);  // the plain address was never asked
+#else
   EXPECT_EQ(server.request_count(), 6u);  // the plain address was never asked
+#endif
 }
 
 TEST_F(DownloadToFile, FollowsHttpsRedirectsToOtherHosts) {

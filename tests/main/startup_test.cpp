@@ -37,6 +37,30 @@ TEST(UpdateLeftovers, DeletesOnlyTheLeftoverFiles) {
   remove_update_leftovers_of(fs::path("launcher.exe"));
 }
 
+// A stop between the two renames of a swap leaves the ".old" copy and the ".new" one and no
+// launcher under its name: whichever copy the player starts puts one back, the new first.
+TEST(UpdateLeftovers, AStartOfEitherCopyRepairsAHalfDoneSwap) {
+  struct Case {
+    std::vector<const char*> present;
+    const char* started;
+    const char* expected;  // the launcher's content afterwards
+  };
+  for (const Case& c : std::initializer_list<Case>{
+           {{"launcher.exe.old", "launcher.exe.new"}, "launcher.exe.old", "new"},
+           {{"launcher.exe.old", "launcher.exe.new"}, "launcher.exe.new", "new"},
+           {{"launcher.exe.old"}, "launcher.exe.old", "old"},
+           {{"launcher.exe", "launcher.exe.new"}, "launcher.exe.new", "me"},
+       }) {
+    test::TempDir dir;
+    for (const char* name : c.present) {
+      std::string n = name;
+      dir.write(name, n.ends_with(".old") ? "old" : n.ends_with(".new") ? "new" : "me");
+    }
+    remove_update_leftovers_of(dir / c.started);
+    EXPECT_EQ(test::read_text(dir / "launcher.exe"), c.expected) << c.started;
+  }
+}
+
 TEST(PrepareState, CreatesTheWebviewFolderInsideTheChosenDataFolder) {
   test::TempDir dir;
   DataFolderFacts facts;

@@ -227,6 +227,32 @@ TEST_F(ModInstall, TheFileCapPassesItsOwnSizeAndRefusesOneByteMore) {
   EXPECT_EQ(snapshot(mods()), before);
 }
 
+TEST_F(ModInstall, TheTotalCapCountsEveryFileOfTheInstall) {
+  const std::string part(600 * 1024, 'x');
+  InstallLimits limits{.total_cap = 1024 * 1024};
+  Mod over = archive_mod(ZipBuilder().file("a.dll", part).file("d/b.dll", part));
+  auto refused = install(over, {}, limits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "The mod unpacks to more than the 1 MiB the launcher allows: nothing was written");
+  EXPECT_TRUE(snapshot(mods()).empty());
+  EXPECT_TRUE(install(archive_mod(ZipBuilder().file("a.dll", part)), {}, limits));
+}
+
+TEST_F(ModInstall, ANameTooLongForTheSystemIsRefusedAsSuch) {
+  const std::string part(256, 'n');
+  auto refused = install(archive_mod(ZipBuilder().file(part + ".dll", "x")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "The archive holds `" + part + ".dll`, a name too long for this system: nothing was written");
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += std::string(250, 'd') + "/";
+  auto too_deep = install(archive_mod(ZipBuilder().file(deep + "a.dll", "x")));
+  ASSERT_FALSE(too_deep);
+  EXPECT_TRUE(too_deep.error().text().starts_with(deep + "a.dll cannot be placed in the mods folder: nothing was written: "))
+      << too_deep.error().text();
+  EXPECT_TRUE(too_deep.error().text().ends_with("(os error 36)")) << too_deep.error().text();
+}
+
 TEST(ModInstallCap, TheRealCapIs192MiB) { EXPECT_EQ(InstallLimits{}.file_cap, 201'326'592u); }
 
 TEST_F(ModInstall, RefusesFilesTheLauncherDidNotPutThere) {
@@ -326,8 +352,15 @@ TEST_F(ModInstall, FailuresPartWayLeaveNoUnrecordedFileBehind) {
     auto now = snapshot(mods());
     EXPECT_EQ(now.count("new/n1.dll"), 0u) << "no unrecorded code stays where the core loads it";
     EXPECT_EQ(now.count("new"), 0u);
-    EXPECT_EQ(now.at("shared.dll"), "s2") << "it replaced a recorded file and now shows as changed";
-    EXPECT_EQ(record().mods.at("m"), recorded.mods.at("m"));
+    EXPECT_EQ(now.at("shared.dll"), "s2");
+    // The replaced file stays recorded as it now is, so a removal still takes it away; the
+    // dropped file already deleted is recorded no more.
+    Installed back = recorded.mods.at("m");
+    std::erase_if(back.files, [](const Written& w) { return w.path == "old.dll"; });
+    for (Written& w : back.files) {
+      if (w.path == "shared.dll") w.sha256 = sha256_of("s2");
+    }
+    EXPECT_EQ(record().mods.at("m"), back);
   }
   {  // While writing the record: the same taking back.
     ModFileOps ops;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "mods/journal.hpp"
 #include "mods/mod_commands.hpp"
 #include "mods/mod_fixture.hpp"
 #include "mods/status.hpp"
@@ -143,14 +144,14 @@ TEST_F(ModCommands, RefusesBeforeAnythingIsRequested) {
   EXPECT_EQ(unknown.error().text(), "Radio is not in the mods catalogue");
 
   {
-    auto held = state.operation_lock->try_lock();
+    auto held = state.operation_lock->try_take(Operation::runtimes);
     ASSERT_TRUE(held);
     auto busy = install("radio");
     ASSERT_FALSE(busy);
-    EXPECT_EQ(busy.error().text(), "An installation is already in progress");
+    EXPECT_EQ(busy.error().text(), busy_text(Operation::runtimes));
     auto busy_removal = remove("radio");
     ASSERT_FALSE(busy_removal);
-    EXPECT_EQ(busy_removal.error().text(), "An installation is already in progress");
+    EXPECT_EQ(busy_removal.error().text(), busy_text(Operation::runtimes));
   }
   ASSERT_TRUE(state.process->with([](ProcessSlot& s) { s.kind = 0; }));
   auto running = install("radio");
@@ -249,6 +250,37 @@ TEST(ModPage, OnlyARepositoryAddressIsOpened) {
   EXPECT_FALSE(is_repository_address("https://GitHub.com/owner/mod"));
   EXPECT_FALSE(is_repository_address("https://github.co"));
   EXPECT_EQ(open_mod_page("zz", catalogue).error().text(), "zz is not in the mods catalogue");
+}
+
+// A removal a stop cut short (its journal written, one of two files gone): the status the page
+// asks for first finishes it while no job runs, with a line in launcher.log, and clears the
+// folder's stale temporary files at every depth; while a job holds the lock it leaves all alone.
+TEST_F(ModCommands, TheFirstStatusAfterAStopFinishesTheJobItFinds) {
+  offer("radio", "v1", ZipBuilder().file("radio.asi", "r1").file("radio/data.ini", "d1"));
+  ASSERT_TRUE(install("radio"));
+  const Installed entry = read_mods_manifest(mods())->mods.at("radio");
+  ASSERT_TRUE(write_mod_journal(mods(), {ModJournal::Job::remove, "radio", entry, {}, {}}));
+  fs::remove(mods() / "radio.asi");
+  fs::path stale = dir.write("Games/Core/mods/radio/.tmpStale1", "half");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+
+  {
+    auto held = state.operation_lock->try_take(Operation::mods);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(mods_status(state, exe, context()));
+    EXPECT_TRUE(fs::exists(mods() / kJournalName));
+    EXPECT_TRUE(fs::exists(stale));
+  }
+  auto report = mods_status(state, exe, context());
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ((*report)["mods"][0]["state"], "notInstalled");
+  EXPECT_FALSE(fs::exists(mods() / kJournalName));
+  EXPECT_FALSE(fs::exists(mods() / "radio/data.ini"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(mods() / kRecordName));
+  EXPECT_NE(test::read_text(dir / "logs/launcher.log")
+                .find("[launcher] The removal of radio was stopped half-way and has been finished"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -243,6 +243,15 @@ TEST_F(PcChecks, GameFilesAreCheckedForPresenceAndSize) {
             "stops while loading, copy the whole game again from your Xbox.");
   EXPECT_EQ(r["measured"], text("{found} of {all} files", {{"all", "9"}, {"found", "2"}}));
 
+  // A file whose size this build does not know is only looked for, and the row says so.
+  manifest.push_back({"nosize.bin", std::nullopt, std::nullopt});
+  for (int i = 0; i < 9; ++i) dir.write("game/f" + std::to_string(i) + ".bin", "x");
+  dir.write("game/nosize.bin", "any");
+  r = row(checks(), "gamefiles");
+  EXPECT_EQ(r["status"], "ok");
+  EXPECT_EQ(r["detail"], "All 10 files are there; 9 sizes checked.");
+  EXPECT_EQ(r["expected"], text("{all} files; {sized} sizes checked", {{"all", "10"}, {"sized", "9"}}));
+
   config.launch.advanced = "TAVERIN_SKIP_FILE_CHECK=1";
   EXPECT_EQ(row(checks(), "gamefiles")["detail"], "Not checked: TAVERIN_SKIP_FILE_CHECK is set.");
   config.paths.gameDir.clear();

@@ -84,5 +84,38 @@ TEST(SaveCommands, AnImportWaitsForTheSettingsWhileOtherCommandsAnswer) {
   bridge.wait_idle();
 }
 
+// The running game writes its saves: an import under it would be overwritten by its next
+// autosave. Any run of the core refuses it, with the folder left as it was; once the run has
+// ended, an import cut short earlier is repaired before the new one, with a line in the log.
+TEST(SaveCommands, AnImportIsRefusedWhileTheCoreRunsAndRepairsOneCutShort) {
+  TempDir dir;
+  test::add_revision(dir, "data/7952987A/saves", "SARC1", 1, 100, u"Mine", "mine");
+  test::add_revision(dir, "src/7952987A/saves", "SARC1", 1, 100, u"Theirs", "theirs");
+  auto state = Launcher::create(dir / "launcher");
+  for (std::uint8_t kind : {0, 1, 2}) {
+    ASSERT_TRUE(state.process->with([&](ProcessSlot& s) { s.kind = kind; }));
+    auto r = import_saves(state, dir / "src", dir / "data");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "Close the game first: it writes its saves while it runs.");
+  }
+  EXPECT_EQ(test::read_text(dir / "data/7952987A/saves/user/1/SARC1/v1/0"), "mine");
+  ASSERT_TRUE(state.process->with([](ProcessSlot& s) { s.kind = 255; }));
+
+  // A stop between the renames: the saves in use only as their backup, the copy staged.
+  fs::rename(dir / "data/7952987A/saves", dir / "data/7952987A/saves-backup-5");
+  fs::create_directories(dir / "data/7952987A/.tmpAbCdEf");
+  dir.write("data/7952987A/launcher-saves-import.json", R"({"backup": "saves-backup-5", "staged": ".tmpAbCdEf"})");
+  auto r = import_saves(state, dir / "src", dir / "data");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(test::read_text(dir / "data/7952987A/saves/user/1/SARC1/v1/0"), "theirs");
+  EXPECT_FALSE(fs::exists(dir / "data/7952987A/.tmpAbCdEf"));
+  EXPECT_FALSE(fs::exists(dir / "data/7952987A/launcher-saves-import.json"));
+  // The saves put back were those in use, so the import kept them as its own backup.
+  EXPECT_TRUE(r->find("Your previous Velmo saves were kept in") != std::string::npos) << *r;
+  EXPECT_NE(test::read_text(dir / "launcher/logs/launcher.log")
+                .find("[launcher] A saves import was stopped half-way: the saves in use were put back from "),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmo::pcsetup

@@ -6,6 +6,9 @@
 
 #include "pcsetup/save_slots.hpp"
 #include "save_fixtures.hpp"
+#include "saves_kill_rounds.hpp"
+
+#include <sys/stat.h>
 
 namespace velmo::pcsetup {
 namespace {
@@ -116,6 +119,51 @@ TEST(SaveImport, AFailedCopyOrMoveLeavesTheSavesInUseAsTheyWere) {
   EXPECT_TRUE(r.error().text().starts_with("Replacing ")) << r.error().text();
   EXPECT_EQ(title_folder(dir), (std::vector<std::string>{"saves"}));
   EXPECT_EQ(save_fingerprint(dir / "data/7952987A/saves"), before);
+}
+
+// Links and pipes are neither copied nor followed: a link that leads out of the source brings
+// nothing of what it names, and the answer says how many were left out.
+TEST(SaveImport, OnlyPlainFilesAndFoldersAreCopied) {
+  TempDir dir;
+  test::add_revision(dir, "src/7952987A/saves", "SARC1", 1, 100, u"Theirs", "theirs");
+  dir.write("outside/secret.txt", "not a save");
+  fs::path saves = dir / "src/7952987A/saves";
+  fs::create_directory_symlink(dir / "outside", saves / "user/linked");
+  fs::create_symlink(dir / "outside/secret.txt", saves / "user/1/file-link");
+  ASSERT_EQ(::mkfifo((saves / "user/pipe").c_str(), 0600), 0);
+  auto r = import_saves_from(dir / "src", dir / "data", at_time(3));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(*r, "Imported 2 save files. 3 entries were neither a file nor a folder (a link, for one) and were left out.");
+  fs::path in_use = dir / "data/7952987A/saves/user";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in_use / "linked")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in_use / "1/file-link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(in_use / "pipe")));
+}
+
+// Killed at a seeded handful of moments spread over the import (bench_kill_rounds takes every
+// one): the next start leaves saves in use, whole, and the next import goes through.
+TEST(SaveImport, AnImportKilledAtAnyMomentLeavesSavesInUse) {
+  int total = 0;
+  {
+    TempDir dir;
+    test_support::SavesKillRound round(dir);
+    test::KillPoint counting;
+    round.run(counting);
+    total = counting.seen;
+  }
+  ASSERT_GE(total, 8);
+  for (int moment : test::spread_moments(total, 5, 26)) {
+    TempDir dir;
+    test_support::SavesKillRound round(dir);
+    ASSERT_TRUE(test::run_killed_at(moment, [&](test::KillPoint& p) { round.run(p); })) << moment;
+    EXPECT_EQ(round.restart_and_check(), "") << "killed at operation " << moment << " of " << total;
+  }
+  // The moment between the two renames, where the saves in use are only their backup.
+  TempDir dir;
+  test_support::SavesKillRound round(dir);
+  ASSERT_TRUE(test::run_killed_at(total, [&](test::KillPoint& p) { round.run(p); }));
+  EXPECT_FALSE(fs::exists(dir / "data/7952987A/saves"));
+  EXPECT_EQ(round.restart_and_check(), "");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include "main/hardware_probe.hpp"
 #include "pcsetup/system_probe.hpp"
+#ifndef _WIN32
 #include "platform/linux/hardware_sources.hpp"
+#endif
 #include "support/temp_dir.hpp"
 
 namespace velmo::pcsetup {
@@ -39,10 +41,15 @@ TEST(SystemProbe, TheAdapterFilterKeepsOnlyRealAdapters) {
       {"laptop, NVIDIA first",
        {adapter("RTX 4070 Laptop", kVendorNvidia, 8 * GiB), adapter("Intel Iris Xe", kVendorIntel, 0)},
        "RTX 4070 Laptop", 2},
+      {"a virtual display adapter before the card",
+       {adapter("Virtual Display Adapter", 0x1234, std::nullopt), adapter(std::string("RTX 4070\0\0", 10), kVendorNvidia, 12 * GiB)},
+       "RTX 4070", 1},
   };
   for (const auto& c : cases) {
     auto probe = probe_system_from(c.adapters, 32 * GiB);
     EXPECT_EQ(probe.gpu, c.gpu) << c.what;
+    // The hardware page names the very same adapter.
+    EXPECT_EQ(hardware_from(c.adapters, std::nullopt, 8).gpu.value_or(""), c.gpu) << c.what;
     EXPECT_EQ(probe.adapter_count, c.count) << c.what;
     if (c.gpu.empty()) EXPECT_EQ(probe.vram_gib, 0) << c.what;
   }
@@ -96,6 +103,7 @@ TEST(SystemProbe, HeapSizeAndConsoleLabels) {
   EXPECT_EQ(console_label(""), "");
 }
 
+#ifndef _WIN32  // the adapters are read from Linux's /sys and /proc there
 TEST(SystemProbe, ASysfsTreeGivesTheProbeOfItsCards) {
   test::TempDir dir;
   auto card = [&](int n, const std::string& pci, std::uint32_t vendor, std::uint32_t device) {
@@ -126,6 +134,7 @@ TEST(SystemProbe, ASysfsTreeGivesTheProbeOfItsCards) {
   EXPECT_EQ(probe.nv_driver_major, 572u);
   EXPECT_EQ(probe.nv_driver_minor, 16u);
 }
+#endif
 
 }  // namespace
 }  // namespace velmo::pcsetup

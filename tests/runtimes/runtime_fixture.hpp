@@ -10,13 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include <openssl/sha.h>
 #include <zip.h>
 
 #include <fmt/format.h>
 
 #include "main/error.hpp"
+#include "main/zip_reader.hpp"
 #include "runtimes/runtime_table.hpp"
+#include "support/digest.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::test {
@@ -24,18 +25,6 @@ namespace velmo::test {
 using namespace velmo::runtimes;
 
 inline constexpr std::string_view kRuntimeHost = "runtimes.velmo.test";
-
-inline std::string sha256_hex(std::string_view bytes) {
-  unsigned char d[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : d) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  }
-  return out;
-}
 
 inline std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -47,7 +36,7 @@ inline std::string zip_bytes(const std::vector<std::pair<std::string, std::strin
   TempDir dir;
   auto path = dir / "a.zip";
   int err = 0;
-  zip_t* z = zip_open(path.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* z = zip_open(zip_open_path(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   for (const auto& [name, content] : entries) {
     zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
     zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE);

@@ -12,8 +12,11 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using Clock = std::chrono::steady_clock;
 
+// Arguments as the system hands them over: UTF-16 on Windows.
 std::vector<NativeArg> args_of(std::initializer_list<std::string> list) {
-  return {list.begin(), list.end()};
+  std::vector<NativeArg> args;
+  for (const auto& a : list) args.push_back(platform::utf8_path(a).native());
+  return args;
 }
 
 TEST(ParseRelaunchArgs, ReadsTheOldCopyOnlyFromCompleteFlags) {
@@ -45,7 +48,7 @@ TEST(ParseRelaunchArgs, ReadsTheOldCopyOnlyFromCompleteFlags) {
   };
   for (const auto& c : cases) {
     std::string shown;
-    for (const auto& a : c.args) shown += "[" + a + "]";
+    for (const auto& a : c.args) shown += "[" + path_text(fs::path(a)) + "]";
     EXPECT_EQ(parse_relaunch_args(c.args), c.want) << shown;
   }
 }
@@ -55,7 +58,7 @@ TEST(ParseRelaunchArgs, ReadsBackWhatTheInstallBuilds) {
                                 InstalledStandalone{"/dl/velmo-launcher.exe", std::string(64, 'f')}};
   for (const auto& info : infos) {
     auto args = build_relaunch_args(info);
-    args.insert(args.begin(), "/home/p/Velmo/velmo-launcher.exe");
+    args.insert(args.begin(), args_of({"/home/p/Velmo/velmo-launcher.exe"}).front());
     EXPECT_EQ(parse_relaunch_args(args), info);
   }
   EXPECT_TRUE(build_relaunch_args(RelaunchInfo{}).empty());
@@ -74,7 +77,7 @@ struct Folders {
     dir.write(fmt::format("Velmo/{}", relative), content);
   }
   std::vector<NativeArg> from_args() const {
-    return {"velmo-launcher.exe", "--self-installed-from", old_dir.native()};
+    return args_of({"velmo-launcher.exe", "--self-installed-from", path_text(old_dir)});
   }
   std::optional<fs::path> installed_exe() const { return new_dir / "velmo-launcher.exe"; }
 };
@@ -139,8 +142,8 @@ TEST(FinishSelfInstall, StandaloneDeletesOnlyTheUnchangedExecutable) {
   const std::string digest = test::sha256_hex("old launcher");
   auto finish = [&](const std::string& sha, const fs::path& exe) {
     std::atomic<bool> ran{false};
-    std::vector<NativeArg> args = {"velmo", "--self-installed-standalone", exe.native(),
-                                   "--self-installed-sha", sha};
+    std::vector<NativeArg> args =
+        args_of({"velmo", "--self-installed-standalone", path_text(exe), "--self-installed-sha", sha});
     return finish_self_install_with(ran, args, installed / "velmo-launcher.exe");
   };
 

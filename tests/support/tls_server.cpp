@@ -1,21 +1,16 @@
 #include "support/tls_server.hpp"
 
 #include <algorithm>
-#include <csignal>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fmt/format.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rsa.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
@@ -23,6 +18,7 @@
 #include "main/file_helpers.hpp"
 #include "main/http_urls.hpp"
 #include "platform/sha256.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/test_release_hosts.hpp"
 
 namespace velmo::test {
@@ -185,17 +181,9 @@ std::string pattern_sha256_hex(std::uint64_t size) {
 }
 
 std::uint16_t closed_loopback_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    throw std::runtime_error("no free loopback port");
-  }
-  ::close(fd);
-  return ntohs(a.sin_port);
+  std::uint16_t port = net::free_loopback_port();
+  if (port == 0) throw std::runtime_error("no free loopback port");
+  return port;
 }
 
 std::vector<std::string> release_host_names() {
@@ -209,26 +197,30 @@ std::vector<std::string> release_host_names() {
 // ---- The server.
 
 struct TlsServer::Connection {
-  int fd = -1;
+  net::Socket fd = net::kNoSocket;
   void* ssl = nullptr;
   std::thread thread;
   bool done = false;
 };
 
 TlsServer::TlsServer(std::vector<std::string> hosts) : hosts_(std::move(hosts)) {
-  // A client that goes away mid-answer must not end the test process.
-  std::signal(SIGPIPE, SIG_IGN);
+  net::start_sockets();
 
-  Key ca_key(EVP_EC_gen("P-256"));
+  // The authority signs with RSA: Wine's check of ECDSA signatures fails now and then on valid
+  // ones. Its key is made once, as it takes a while; each server's authority has a name of its own.
+  static const Key ca_key(EVP_RSA_gen(2048));
   Key leaf_key(EVP_EC_gen("P-256"));
   if (!ca_key || !leaf_key) fail_setup("key generation");
-  Cert ca = make_cert(ca_key.get(), "Velmo Test Authority", nullptr, nullptr, 1);
+  static std::atomic<unsigned> made{0};
+  const std::string ca_name = fmt::format("Velmo Test Authority {} {}", made++,
+                                          std::chrono::steady_clock::now().time_since_epoch().count());
+  Cert ca = make_cert(ca_key.get(), ca_name.c_str(), nullptr, nullptr, 1);
   std::string names = "IP:127.0.0.1";
   for (const auto& h : hosts_) names += ",DNS:" + h;
   Cert leaf = make_cert(leaf_key.get(), "Velmo test server", ca.get(), ca_key.get(), 2, names);
 
   ca_file_ = dir_ / "test-ca.pem";
-  FILE* f = std::fopen(ca_file_.c_str(), "w");
+  FILE* f = std::fopen(ca_file_.string().c_str(), "w");
   if (!f || !PEM_write_X509(f, ca.get())) fail_setup("writing the authority");
   std::fclose(f);
 
@@ -241,20 +233,9 @@ TlsServer::TlsServer(std::vector<std::string> hosts) : hosts_(std::move(hosts)) 
     fail_setup("certificate");
   }
 
-  if (::pipe2(stop_pipe_, O_CLOEXEC) != 0) fail_setup("pipe");
-  listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  ::setsockopt(listen_fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (listen_fd_ < 0 || ::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::listen(listen_fd_, 64) != 0 ||
-      ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    fail_setup("listening socket");
-  }
-  port_ = ntohs(a.sin_port);
+  if (!net::make_waker(stop_)) fail_setup("waker");
+  listen_fd_ = net::listen_loopback(port_);
+  if (listen_fd_ == net::kNoSocket) fail_setup("listening socket");
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -264,18 +245,17 @@ TlsServer::~TlsServer() {
     stopping_ = true;
     // Unblocks handshakes, reads and writes in progress.
     for (auto& c : connections_) {
-      if (!c.done) ::shutdown(c.fd, SHUT_RDWR);
+      if (!c.done) net::shut_down(c.fd);
     }
   }
-  char b = 1;
-  [[maybe_unused]] auto n = ::write(stop_pipe_[1], &b, 1);
+  net::wake(stop_);
   if (acceptor_.joinable()) acceptor_.join();
   for (auto& c : connections_) {
     if (c.thread.joinable()) c.thread.join();
   }
-  ::close(listen_fd_);
-  ::close(stop_pipe_[0]);
-  ::close(stop_pipe_[1]);
+  net::close_socket(listen_fd_);
+  net::close_socket(stop_.read_end);
+  net::close_socket(stop_.write_end);
   SSL_CTX_free(static_cast<SSL_CTX*>(ssl_ctx_));
 }
 
@@ -318,14 +298,12 @@ void TlsServer::count_client_close() {
 
 void TlsServer::accept_loop() {
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) continue;
-    if (fds[1].revents) return;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) continue;
+    if (net::wait_readable(listen_fd_, stop_.read_end, -1) == 2) return;
+    net::Socket fd = net::accept_connection(listen_fd_);
+    if (fd == net::kNoSocket) continue;
     std::lock_guard lock(mutex_);
     if (stopping_) {
-      ::close(fd);
+      net::close_socket(fd);
       return;
     }
     Connection& c = connections_.emplace_back();
@@ -335,12 +313,29 @@ void TlsServer::accept_loop() {
   }
 }
 
+// A client that reaches the server as a tunnel (WinHTTP has no connect-to mapping) first asks
+// for the host in plain text; the TLS session inside the tunnel is then as any other.
+bool TlsServer::accept_tunnel(Connection& c) {
+  char first = 0;
+  if (!net::peek_byte(c.fd, first)) return false;
+  if (first != 'C') return true;
+  std::string head;
+  char buf[1024];
+  while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
+    std::size_t n = net::receive(c.fd, buf, sizeof buf);
+    if (n == 0) return false;
+    head.append(buf, n);
+  }
+  if (!head.starts_with("CONNECT ")) return false;
+  return net::send_all(c.fd, "HTTP/1.1 200 Connection established\r\n\r\n");
+}
+
 void TlsServer::serve(Connection& c) {
   SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ssl_ctx_));
-  SSL_set_fd(ssl, c.fd);
+  SSL_set_fd(ssl, static_cast<int>(c.fd));
   bool clean_end = false;
   Reply reply;
-  if (SSL_accept(ssl) == 1) {
+  if (accept_tunnel(c) && SSL_accept(ssl) == 1) {
     std::string head;
     char buf[4096];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
@@ -356,6 +351,12 @@ void TlsServer::serve(Connection& c) {
       auto sp1 = req.line.find(' ');
       auto sp2 = req.line.rfind(' ');
       if (sp1 != std::string::npos && sp2 > sp1) req.target = req.line.substr(sp1 + 1, sp2 - sp1 - 1);
+      // A client that came through a tunnel may still name the whole address (absolute form).
+      if (auto scheme = req.target.find("://"); scheme != std::string::npos && scheme < req.target.find('/')) {
+        auto path = req.target.find('/', scheme + 3);
+        req.target = path == std::string::npos ? "/" : req.target.substr(path);
+        req.line = req.line.substr(0, sp1 + 1) + req.target + req.line.substr(sp2);
+      }
       while (pos < end) {
         std::size_t next = head.find("\r\n", pos + 2);
         std::string h = head.substr(pos + 2, next - pos - 2);
@@ -378,8 +379,8 @@ void TlsServer::serve(Connection& c) {
   if (clean_end) SSL_shutdown(ssl);
   SSL_free(ssl);
   std::lock_guard lock(mutex_);
-  ::shutdown(c.fd, SHUT_RDWR);
-  ::close(c.fd);
+  net::shut_down(c.fd);
+  net::close_socket(c.fd);
   c.done = true;
   --open_connections_;
   changed_.notify_all();
@@ -404,10 +405,9 @@ bool TlsServer::pause(Connection& c, std::optional<milliseconds> length) {
       if (left.count() <= 0) return true;
       wait = static_cast<int>(left.count());
     }
-    pollfd fds[2] = {{c.fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, wait) < 0) continue;
-    if (fds[1].revents) return false;
-    if (fds[0].revents) {
+    int ready = net::wait_readable(c.fd, stop_.read_end, wait);
+    if (ready == 2) return false;
+    if (ready == 1) {
       // The client sends nothing after its request: whatever comes now is its goodbye.
       count_client_close();
       return false;

@@ -2,9 +2,10 @@
 //
 // It listens on 127.0.0.1 on a port of its own, with a certificate for the host names it is
 // given, signed by a certificate authority made when it starts. Clients reach it through curl's
-// connect-to mapping (seam()), so the addresses, the SNI and the allow-lists stay exactly as in
-// a normal run. Each test scripts the answers per path: status, headers, a body whole or in
-// parts with pauses, and an ending (complete, stalled until the server stops, or dropped).
+// connect-to mapping (seam()), or WinHTTP through a tunnel to it, so the addresses, the SNI and
+// the allow-lists stay exactly as in a normal run. Each test scripts the answers per path:
+// status, headers, a body whole or in parts with pauses, and an ending (complete, stalled until
+// the server stops, or dropped).
 //
 //   TlsServer server;
 //   ScopedHttpSeam seam(server.seam());
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "main/http.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::test {
@@ -117,6 +119,7 @@ class TlsServer {
  private:
   struct Connection;
   void accept_loop();
+  bool accept_tunnel(Connection& c);
   void serve(Connection& c);
   Reply reply_for(const Request& request);
   bool send_reply(Connection& c, const Reply& reply);
@@ -128,8 +131,8 @@ class TlsServer {
   std::filesystem::path ca_file_;
   std::vector<std::string> hosts_;
   void* ssl_ctx_ = nullptr;
-  int listen_fd_ = -1;
-  int stop_pipe_[2] = {-1, -1};
+  net::Socket listen_fd_ = net::kNoSocket;
+  net::Waker stop_;
   std::uint16_t port_ = 0;
   std::thread acceptor_;
 

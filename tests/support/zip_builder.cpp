@@ -4,6 +4,7 @@
 
 #include <zip.h>
 
+#include "main/zip_reader.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::test {
@@ -25,7 +26,7 @@ ZipBuilder& ZipBuilder::link(std::string name, std::string target) {
 
 void ZipBuilder::write(const std::filesystem::path& archive) const {
   int code = 0;
-  zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  zip_t* z = zip_open(zip_open_path(archive).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (z == nullptr) throw std::runtime_error("zip_open failed");
   auto check = [&](bool ok) {
     if (!ok) {

@@ -13,6 +13,7 @@
 #include "settings/config_file.hpp"
 #include "support/digest.hpp"
 #include "support/fake_programs.hpp"
+#include "support/entry_name_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_release_hosts.hpp"
 #include "support/tls_server.hpp"
@@ -40,6 +41,14 @@ std::vector<std::string> listing(const fs::path& folder) {
     if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).generic_string());
   }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string text_of(platform::File& file) {
+  EXPECT_FALSE(file.seek_start());
+  std::string out;
+  std::array<std::byte, 4096> buffer;
+  for (size_t got = 0; !file.read(buffer, got) && got > 0;) out.append(reinterpret_cast<const char*>(buffer.data()), got);
   return out;
 }
 
@@ -89,6 +98,19 @@ TEST(ReleaseEntryPath, TakesOnlyTheReleasesOwnFiles) {
   }
 }
 
+TEST(ReleaseEntryPath, FollowsTheArchiveNameRuleInEveryPart) {
+  for (const auto& c : test::entry_name_cases()) {
+    auto got = release_entry_path(c.name);
+    if (c.path) {
+      ASSERT_TRUE(got) << c.name;
+      EXPECT_EQ(test::generic_text(*got), *c.path) << c.name;
+    } else {
+      EXPECT_EQ(got, std::nullopt) << c.name << " -> " << got->generic_string();
+    }
+  }
+  EXPECT_EQ(release_entry_path("licenses/D:/x.txt"), std::nullopt);
+}
+
 TEST(ReadReleaseArchive, KeepsTheLauncherApartAndTheFilesInArchiveOrder) {
   auto archive = ZipBuilder()
                      .folder("scripts/")
@@ -102,10 +124,15 @@ TEST(ReadReleaseArchive, KeepsTheLauncherApartAndTheFilesInArchiveOrder) {
   auto content = read_release_archive(file_of(archive));
   ASSERT_TRUE(content) << content.error().text();
   std::vector<std::pair<std::string, std::string>> files;
-  for (const auto& f : content->files) files.emplace_back(f.path.generic_string(), f.bytes);
+  for (auto& f : content->files) {
+    files.emplace_back(f.path.generic_string(), text_of(f.content));
+    EXPECT_EQ(f.size, files.back().second.size());
+    EXPECT_EQ(f.sha256, test::sha256_hex(files.back().second));
+  }
   EXPECT_EQ(files, (std::vector<std::pair<std::string, std::string>>{
                        {"scripts/menu.lua", "menu"}, {"licenses/link", "/etc/passwd"}, {"velmo.exe", "core"}}));
-  EXPECT_EQ(content->launcher, "launcher 2");
+  ASSERT_TRUE(content->launcher);
+  EXPECT_EQ(text_of(content->launcher->content), "launcher 2");
 
   auto launcher_only = read_release_archive(file_of(ZipBuilder().file("velmo-launcher.exe", "l").bytes()));
   ASSERT_TRUE(launcher_only);
@@ -125,6 +152,21 @@ TEST(ReadReleaseArchive, RefusesWhatIsNoReleaseOrTooLarge) {
       ZipBuilder().file("velmo.exe", "core").file("scripts/big.bin", std::string(kReleaseMemberLimit + 1, '\0')).bytes()));
   ASSERT_FALSE(large);
   EXPECT_EQ(large.error().text(), "Archive member scripts/big.bin exceeds size limit");
+}
+
+// Each member is streamed to a file of its own and counted as it comes, so the cap on all of
+// them holds however many members share it.
+TEST(ReadReleaseArchive, StreamsEveryMemberUnderItsOwnAndTheTotalCap) {
+  const std::string a(3000, 'a'), b(3000, 'b');
+  auto archive = ZipBuilder().file("velmo.exe", a).file("scripts/b.bin", b).file("README.md", "r").bytes();
+  auto fits = read_release_archive(file_of(archive), {.member = 3000, .total = 6001});
+  ASSERT_TRUE(fits) << fits.error().text();
+  EXPECT_EQ(text_of(fits->files[0].content), a);
+  EXPECT_EQ(text_of(fits->files[1].content), b);
+
+  auto total = read_release_archive(file_of(archive), {.member = 3000, .total = 6000});
+  ASSERT_FALSE(total);
+  EXPECT_EQ(total.error().text(), "The release archive unpacks to more than 6000 bytes");
 }
 
 // Fails the renames whose turn is listed (1 for the first rename), and checks at every rename
@@ -225,18 +267,45 @@ TEST(ReplaceFile, CreatesTheFoldersOfANewFileAndKeepsAnOldFilesRights) {
   EXPECT_EQ(replace_file("velmo.exe", "x").error().text(), "Missing destination parent directory");
 }
 
-TEST(SwapLauncherExe, StagesTheNewLauncherAndKeepsTheRunningOneAsOld) {
+TEST(SwapLauncherExe, OneRenamePutsTheNewLauncherInPlaceWhereTheSystemAllowsIt) {
   test::TempDir dir;
   auto running = dir.write("velmo-launcher.exe", "running");
   fs::permissions(running, fs::perms::owner_all);
-  ASSERT_TRUE(swap_launcher_exe(running, "updated"));
+  std::vector<std::pair<std::string, std::string>> renames;
+  FileOps ops{.rename = [&](const fs::path& from, const fs::path& to) {
+                renames.emplace_back(from.filename().string(), to.filename().string());
+                return platform::rename_replace(from, to);
+              },
+              .rename_over_running = true};
+  ASSERT_TRUE(swap_launcher_exe(running, "updated", ops));
+  EXPECT_EQ(read_text(running), "updated");
+  EXPECT_EQ(fs::status(running).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(renames, (std::vector<std::pair<std::string, std::string>>{{"velmo-launcher.exe.new", "velmo-launcher.exe"}}));
+  EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.new"));
+  EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.old"));
+
+  int turn = 0;
+  FileOps failing{.rename = [&](const fs::path&, const fs::path&) { return ++turn, refused(); }, .rename_over_running = true};
+  auto r = swap_launcher_exe(running, "newer", failing);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Installing updated " + running.string() + ": Permission denied (os error 13)");
+  EXPECT_EQ(read_text(running), "updated");
+  EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.new"));
+}
+
+TEST(SwapLauncherExe, TwoRenamesKeepTheRunningOneAsOld) {
+  test::TempDir dir;
+  auto running = dir.write("velmo-launcher.exe", "running");
+  fs::permissions(running, fs::perms::owner_all);
+  FileOps two{.rename_over_running = false};
+  ASSERT_TRUE(swap_launcher_exe(running, "updated", two));
   EXPECT_EQ(read_text(running), "updated");
   EXPECT_EQ(fs::status(running).permissions(), fs::perms::owner_all);
   EXPECT_EQ(read_text(dir / "velmo-launcher.exe.old"), "running");
   EXPECT_FALSE(fs::exists(dir / "velmo-launcher.exe.new"));
 
   // A second update replaces the first one's ".old" copy.
-  ASSERT_TRUE(swap_launcher_exe(running, "newer"));
+  ASSERT_TRUE(swap_launcher_exe(running, "newer", two));
   EXPECT_EQ(read_text(running), "newer");
   EXPECT_EQ(read_text(dir / "velmo-launcher.exe.old"), "updated");
 }
@@ -247,8 +316,9 @@ TEST(SwapLauncherExe, AFailedMoveLeavesTheRunningLauncherInPlace) {
     auto running = dir.write("velmo-launcher.exe", "running");
     int turn = 0;
     FileOps ops{.rename = [&](const fs::path& from, const fs::path& to) {
-      return ++turn == failing ? refused() : platform::rename_replace(from, to);
-    }};
+                  return ++turn == failing ? refused() : platform::rename_replace(from, to);
+                },
+                .rename_over_running = false};
     auto r = swap_launcher_exe(running, "updated", ops);
     ASSERT_FALSE(r) << failing;
     EXPECT_EQ(read_text(running), "running") << failing;
@@ -283,14 +353,15 @@ TEST(InstallReleaseFiles, WritesTheCoreFirstThenTheRestWithTheirFolders) {
   ASSERT_TRUE(installed) << installed.error().text();
   EXPECT_EQ(order, (std::vector<std::string>{"velmo.exe", "scripts/ui/menu.lua", "README.md"}));
   EXPECT_TRUE(installed->core_exe);
-  EXPECT_EQ(installed->launcher, "launcher");
+  ASSERT_TRUE(installed->launcher);
+  EXPECT_EQ(text_of(installed->launcher->content), "launcher");
   EXPECT_EQ(read_text(dir / "scripts/ui/menu.lua"), "menu");
   EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"README.md", "scripts/ui/menu.lua", "velmo.exe"}));
 
   auto without_core = install_release_files(file_of(ZipBuilder().file("taverin.exe", "old core").bytes()), dir.path());
   ASSERT_TRUE(without_core);
   EXPECT_FALSE(without_core->core_exe);
-  EXPECT_EQ(without_core->launcher, std::nullopt);
+  EXPECT_FALSE(without_core->launcher);
 }
 
 TEST(InstallReleaseFiles, ACoreInUseStopsTheUpdateBeforeAnythingElseIsWritten) {
@@ -409,14 +480,15 @@ TEST_F(ApplyUpdate, InstallsTheReleaseSwapsTheLauncherAndStartsIt) {
   EXPECT_EQ(read_text(core), "new core");
   EXPECT_EQ(read_text(install / "scripts/ui/menu.lua"), "menu");
   EXPECT_EQ(read_text(running), release_launcher());
-  EXPECT_EQ(read_text(install / "velmo-launcher.exe.old"), *read_file_bytes(test::fake_program("fake_platform_launcher")));
+  // One rename put it in place: no moment without a launcher, and no ".old" copy left behind.
+  EXPECT_FALSE(fs::exists(install / "velmo-launcher.exe.old"));
 
   // The new launcher runs in its folder without arguments; this one asked to end with 0.
   EXPECT_EQ(relaunch_record(install), install.string() + "\n");
   EXPECT_EQ(exits->codes(), std::vector<int>{0});
   // The archive downloaded into the install folder is gone; nothing of the release but its files.
-  EXPECT_EQ(listing(install), (std::vector<std::string>{"launcher-record.txt", "scripts/ui/menu.lua", "velmo-launcher.exe",
-                                                        "velmo-launcher.exe.old", "velmo.exe"}));
+  EXPECT_EQ(listing(install),
+            (std::vector<std::string>{"launcher-record.txt", "scripts/ui/menu.lua", "velmo-launcher.exe", "velmo.exe"}));
 
   std::vector<std::string> stages;
   for (const auto& p : events->payloads("update-progress")) {
@@ -486,11 +558,11 @@ TEST_F(ApplyUpdate, ASecondCallOrARunningGameIsRefusedAtOnceAndTheCheckKept) {
   publish("v2.1.5", ZipBuilder().file("velmo.exe", "new core").bytes());
   ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
   {
-    auto busy = state.operation_lock->try_lock();
+    auto busy = state.operation_lock->try_take(Operation::self_install);
     ASSERT_TRUE(busy);
     auto refused = update({});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "Another installation or update is already in progress");
+    EXPECT_EQ(refused.error().text(), "Velmo is being installed: wait until it ends, then try again.");
   }
   ASSERT_TRUE(state.process->with([](ProcessSlot& slot) { slot.kind = static_cast<std::uint8_t>(Kind::play); }));
   auto playing = update({});

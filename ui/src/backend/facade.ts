@@ -64,7 +64,8 @@ export interface Commands {
   clearShaderCache(config: Config): Promise<number>;
   copyInfo(config: Config, diagnostic: boolean): Promise<string>;
   saveLogs(config: Config, diagnostic: boolean): Promise<SaveLogsResult>;
-  openLogs(): Promise<null>;
+  // Without an archive, the logs folder; with one Export logs wrote, that archive's folder.
+  openLogs(archive?: string): Promise<null>;
   openLink(name: string): Promise<null>;
   createShortcuts(): Promise<ShortcutsResult>;
   selfInstallTarget(dir: string): Promise<InstallTarget>;
@@ -110,7 +111,7 @@ export const COMMAND_TABLE: Record<keyof Commands, readonly [string, readonly st
   clearShaderCache: ['clear_shader_cache', ['config']],
   copyInfo: ['copy_info', ['config', 'diagnostic']],
   saveLogs: ['save_logs', ['config', 'diagnostic']],
-  openLogs: ['open_logs', []],
+  openLogs: ['open_logs', ['archive']],
   openLink: ['open_link', ['name']],
   createShortcuts: ['create_shortcuts', []],
   selfInstallTarget: ['self_install_target', ['dir']],

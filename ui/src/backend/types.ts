@@ -183,7 +183,8 @@ export interface SelfInstallFinish {
   leftover: string | null;
 }
 
-export type RuntimeStatus = 'Verified' | 'Installed' | 'Missing';
+// Present: every file is there and none fails a pin this build has, but some have no digest here.
+export type RuntimeStatus = 'Verified' | 'Present' | 'Installed' | 'Missing';
 
 export interface RuntimePackage {
   id: string;

@@ -119,3 +119,14 @@ export function trapTarget(panel: HTMLElement, active: Element | null, shift: bo
     || (at.compareDocumentPosition(last) & Node.DOCUMENT_POSITION_PRECEDING)) return first;
   return null;
 }
+
+// The key a press means, the same in every engine: WebKitGTK reports Shift+Tab (the keysym
+// ISO_Left_Tab) as "Unidentified", so Tab and Escape are also known by their code and key code.
+export function keyOf(e: KeyboardEvent): string {
+  if (e.key === 'Tab' || e.code === 'Tab' || e.keyCode === 9) return 'Tab';
+  if (e.key === 'Escape' || e.key === 'Esc' || e.code === 'Escape' || e.keyCode === 27) return 'Escape';
+  return e.key;
+}
+
+export const isTab = (e: KeyboardEvent): boolean => keyOf(e) === 'Tab';
+export const isEscape = (e: KeyboardEvent): boolean => keyOf(e) === 'Escape';

@@ -3,6 +3,10 @@
 import type { FallbackNote, SelfInstallStore } from './selfInstall.svelte';
 import { formatBytes, t } from '../i18n';
 
+// The prompts leave the right of the title bar live for the pointer, so the window can still be
+// moved, minimised and closed while a question waits; the tab strip and the page are inert.
+export const WINDOW_BUTTONS = '.top .right';
+
 export interface DriveChoice {
   root: string;
   label: string;

@@ -341,16 +341,24 @@ export interface Dlss5View {
   sourceLink: boolean;
   download: string | null;
   remove: boolean;
+  // "Not available in this build: …" in place of a download that could only fail
+  unavailable: string | null;
 }
 
-export function dlss5View(hw: HardwareInfo | null | undefined, status: string | null, neuralSetting: string): Dlss5View | null {
+// `unavailableName` names the package when this build cannot fetch it.
+export function dlss5View(
+  hw: HardwareInfo | null | undefined, status: string | null, neuralSetting: string, unavailableName: string | null = null,
+): Dlss5View | null {
   if (!canUseDlss5(hw)) return null;
   const native = hasNativeDlss5(hw);
   const base = native ? 'settings.upscaling.dlssNr.' : 'settings.upscaling.dlssNr.compat_';
+  const offered = status !== null && status !== 'Verified' && status !== 'Present';
+  const fetchable = offered && unavailableName === null;
   let state: string | null = null;
   if (status === 'Verified') state = t(`${base}installed`);
+  else if (status === 'Present') state = t('pages.runtime.present');
   else if (status === 'Installed') state = t(`${base}mismatched`);
-  else if (status !== null) state = t(neuralSetting === 'on' ? `${base}needed` : `${base}missing`);
+  else if (status !== null) state = t(neuralSetting === 'on' && fetchable ? `${base}needed` : `${base}missing`);
   return {
     native,
     packageId: native ? 'dlss-nr' : 'dlss-nr-compat',
@@ -358,11 +366,11 @@ export function dlss5View(hw: HardwareInfo | null | undefined, status: string | 
     callout: native ? 'dlss-nr-callout' : 'dlss-nr-compat-callout',
     state,
     source: t(`${base}source`),
-    size: status !== null && status !== 'Verified' ? t(`${base}size`) : null,
+    size: fetchable ? t(`${base}size`) : null,
     sourceLink: native,
-    download: status !== null && status !== 'Verified'
-      ? t(native ? 'settings.upscaling.dlssNr.download' : 'settings.upscaling.dlssNr.compat_download') : null,
+    download: fetchable ? t(native ? 'settings.upscaling.dlssNr.download' : 'settings.upscaling.dlssNr.compat_download') : null,
     remove: status !== null && status !== 'Missing',
+    unavailable: offered && unavailableName !== null ? t('setup.runtimes.unavailable', { names: unavailableName }) : null,
   };
 }
 

@@ -9,7 +9,7 @@ import { vramPreset } from '../settings/hardware';
 import { needsSetup } from '../settings/rules';
 import type { Notice } from '../stores/notices.svelte';
 import type { SettingsStore } from '../stores/settings.svelte';
-import { archiveName } from '../stores/logs';
+import { savedLogsNotice } from '../stores/logs';
 import { writeClipboardText, type TextClipboard } from '../lib/clipboard';
 
 export interface FixResult {
@@ -24,6 +24,8 @@ export interface SetupStoreDeps {
   notify: (notice: Notice) => void;
   // the number of rows the PC Setup tab counts as problems
   problemCount?: () => number;
+  // the titles of those rows, in the page's order, for the Play page's problems line
+  problems?: () => string[];
   clipboard?: () => TextClipboard | undefined;
   now?: () => number;
 }
@@ -53,6 +55,10 @@ export class SetupStore {
 
   get problemCount(): number {
     return this.#in.problemCount?.() ?? 0;
+  }
+
+  get problems(): string[] {
+    return this.#in.problems?.() ?? [];
   }
 
   refresh = (): Promise<void> => {
@@ -178,16 +184,13 @@ export class SetupStore {
       this.#in.notify({ tone: 'error', title: t('setup.notice.logs_failed'), body: tBackend(errorText(e)) });
       throw e;
     }
-    const file = archiveName(result.path);
-    this.#in.notify(result.warning
-      ? { tone: 'warn', title: t('setup.notice.logs_no_zip', { why: result.warning, file }) }
-      : { tone: 'warn', title: t('setup.notice.logs_saved', { file }) });
+    this.#in.notify(savedLogsNotice(result, () => void this.openLogs(result.path)));
     return result;
   };
 
-  openLogs = async (): Promise<void> => {
+  openLogs = async (archive?: string): Promise<void> => {
     try {
-      await this.#in.commands.openLogs();
+      await this.#in.commands.openLogs(archive);
     } catch (e) {
       this.#in.notify({ tone: 'error', title: t('setup.notice.open_logs_failed'), body: tBackend(errorText(e)) });
     }

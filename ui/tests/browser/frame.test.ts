@@ -53,12 +53,13 @@ describe('tabs', () => {
   test('the tab keys take over their keys: the default action is prevented for them alone', async () => {
     const { page, context } = await open({ reducedMotion: 'reduce' });
     await waitForPage(page, 'play');
-    const prevented = await page.evaluate(() => ['ArrowRight', 'ArrowLeft', 'Home', 'End', 'a', 'Tab', 'Enter'].map((key) => {
+    // Tab is the frame's, which sends it on into the page (access.test.ts).
+    const prevented = await page.evaluate(() => ['ArrowRight', 'ArrowLeft', 'Home', 'End', 'a', 'Enter'].map((key) => {
       const e = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
       document.getElementById('tab-play')!.dispatchEvent(e);
       return e.defaultPrevented;
     }));
-    expect(prevented).toEqual([true, true, true, true, false, false, false]);
+    expect(prevented).toEqual([true, true, true, true, false, false]);
     await context.close();
   });
 

@@ -1,7 +1,7 @@
 import { afterAll, expect, test } from 'vitest';
 import { setUpAnswers } from '../../mock/defaults';
 import type { BootstrapInfo, CurrentSave, SaveSource } from '../../src/backend/types';
-import { calls, closeBrowser, open } from './browser';
+import { calls, closeBrowser, emit, open } from './browser';
 
 afterAll(closeBrowser);
 
@@ -73,5 +73,31 @@ test('a player without saves is offered the ones found, once; Show saves opens P
   await page.locator('[data-testid="saves-panel"]').waitFor();
   await expect.poll(async () => (await calls(page, 'command')).some((c) =>
     c.name === 'save_config' && (c.args as { config: { savesOffered: boolean } }).config.savesOffered === true)).toBe(true);
+  await context.close();
+});
+
+// The running game writes its saves: while any run of the core goes on, Import is off and says
+// why, and it comes back when the run ends.
+test('Import is disabled while the game runs, with the reason beside it', async () => {
+  const { page, context, errors } = await open({ scenario: { answers: answers(true) } });
+  await page.locator('.win[data-page="play"]').waitFor();
+  await page.click('#tab-setup');
+  const panel = page.locator('[data-testid="saves-panel"]');
+  await panel.locator('[data-testid="saves-entry"]').first().click();
+  const importButton = panel.getByRole('button', { name: 'Import' });
+  expect(await importButton.isDisabled()).toBe(false);
+  const status = (active: boolean) => ({
+    kind: 'play', active, message: '', done: null, total: null, failed: false, diagnostic: false,
+    reason: null, playedSecs: null, mods: [],
+  });
+  await emit(page, 'process-status', status(true));
+  await panel.locator('[data-testid="saves-game-running"]', { hasText: 'Close the game first' }).waitFor();
+  expect(await importButton.isDisabled()).toBe(true);
+  expect(await importButton.getAttribute('aria-describedby')).toBe('saves-game-running');
+  await emit(page, 'process-status', status(false));
+  await panel.locator('[data-testid="saves-game-running"]').waitFor({ state: 'detached' });
+  expect(await importButton.isDisabled()).toBe(false);
+  expect((await calls(page, 'command')).some((c) => c.name === 'import_saves')).toBe(false);
+  expect(errors).toEqual([]);
   await context.close();
 });

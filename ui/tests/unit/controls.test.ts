@@ -1,5 +1,5 @@
 import { describe, expect, test } from 'vitest';
-import { placeMenu, segmentedTarget } from '../../src/controls/keys';
+import { keyOf, placeMenu, segmentedTarget } from '../../src/controls/keys';
 
 describe('segmented control keys', () => {
   const options = [{ value: 'a' }, { value: 'b', disabled: true }, { value: 'c' }, { value: 'd', disabled: true }];
@@ -48,5 +48,20 @@ describe('select list placement', () => {
 
   test('every length is divided by the frame zoom', () => {
     expect(placeMenu(button(100), 0, win, 2)).toMatchObject({ left: 50, top: 68, width: 100, maxHeight: 130 });
+  });
+});
+
+describe('the key a press means', () => {
+  // What engines send: WebKitGTK gives Shift+Tab (ISO_Left_Tab) no key name.
+  test.each([
+    [{ key: 'Tab', code: 'Tab', keyCode: 9 }, 'Tab'],
+    [{ key: 'Unidentified', code: 'Tab', keyCode: 9, shiftKey: true }, 'Tab'],
+    [{ key: 'Unidentified', code: '', keyCode: 9, shiftKey: true }, 'Tab'],
+    [{ key: 'Escape', code: 'Escape', keyCode: 27 }, 'Escape'],
+    [{ key: 'Esc', code: '', keyCode: 0 }, 'Escape'],
+    [{ key: 'ArrowLeft', code: 'ArrowLeft', keyCode: 37 }, 'ArrowLeft'],
+    [{ key: 'Unidentified', code: 'KeyQ', keyCode: 0 }, 'Unidentified'],
+  ])('%o is %s', (press, key) => {
+    expect(keyOf(press as KeyboardEvent)).toBe(key);
   });
 });

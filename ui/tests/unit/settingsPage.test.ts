@@ -182,6 +182,17 @@ describe('the DLSS 5 section', () => {
     });
   });
 
+  test('a package this build cannot fetch is named as such, with no download; one present is not offered again', () => {
+    const rtx5080 = card('NVIDIA GeForce RTX 5080', 16);
+    expect(dlss5View(rtx5080, 'Missing', 'on', 'NVIDIA DLSS 5 Neural Rendering')).toMatchObject({
+      state: "NVIDIA's DLSS 5 DLL is not installed.", size: null, download: null, remove: false,
+      unavailable: 'Not available in this build: NVIDIA DLSS 5 Neural Rendering',
+    });
+    expect(dlss5View(rtx5080, 'Present', 'on')).toMatchObject({
+      state: 'Present, not verifiable in this build.', size: null, download: null, remove: true, unavailable: null,
+    });
+  });
+
   test('a Radeon has neither the DLSS 5 nor the Frame Warp section', () => {
     expect(dlss5View(card('AMD Radeon RX 7900 XTX', 24), 'Missing', 'default')).toBeNull();
     expect(showsFrameWarp(card('AMD Radeon RX 7900 XTX', 24), 'Missing')).toBe(false);

@@ -86,6 +86,11 @@ describe('runtimes row', () => {
       { action: { kind: 'reinstall-runtimes', ids: ['sdl'] }, detail: 'Files do not match their SHA-256: SDL' }],
     ['after a failed install', [pkg('agility', 'Missing'), pkg('sdl', 'Missing')], RADEON, true,
       { action: { kind: 'import-runtime', id: 'agility' } }],
+    // Files this build has no digest for are there, not damaged: no warning, nothing offered.
+    ['present and not verifiable', [pkg('agility', 'Verified'), pkg('sdl', 'Present')], RADEON, false,
+      { tone: 'ok', action: null, detail: 'Present, not verifiable in this build: SDL' }],
+    ['present beside one missing', [pkg('agility', 'Missing'), pkg('sdl', 'Present')], RADEON, false,
+      { tone: 'warn', action: { kind: 'install-runtimes' }, detail: 'Not installed: AGILITY · Present, not verifiable in this build: SDL' }],
   ] as const)('%s', (_, packages, hw, failed, want) => {
     i18n.setLang('en');
     expect(runtimesRow(packages as RuntimePackage[], failed, null, hw as HardwareInfo)).toMatchObject(want);
@@ -295,7 +300,7 @@ describe('the setup store', () => {
     await withClipboard.saveLogs();
     expect(notices.slice(1).map((n) => n.title)).toEqual([
       'Your info is on the clipboard: paste it in your help request.',
-      'Logs saved, Explorer shows the zip. Check it before sharing: taverin-logs-1.zip',
+      'Logs saved. Check the zip before sharing it.',
     ]);
   });
 });

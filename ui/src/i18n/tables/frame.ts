@@ -48,7 +48,7 @@ export default {
     'play.headline.playing': 'Playing',
     'play.notice.run_error': 'The last request was refused',
     'ui.clipboard.refused': 'The clipboard did not take the text. Try again.',
-    'top.check_updates': 'v{version} · check for updates',
+    'top.check_updates': 'v{version}: check for updates',
   },
   fr: {
     'app.error.start': 'Velmo n’a pas pu démarrer',
@@ -95,7 +95,7 @@ export default {
     'play.headline.playing': 'En jeu',
     'play.notice.run_error': 'La dernière demande a été refusée',
     'ui.clipboard.refused': 'Le presse-papiers n’a pas accepté le texte. Réessayez.',
-    'top.check_updates': 'v{version} · rechercher des mises à jour',
+    'top.check_updates': 'v{version} : rechercher des mises à jour',
   },
   de: {
     'app.error.start': 'Velmo konnte nicht starten',
@@ -142,7 +142,7 @@ export default {
     'play.headline.playing': 'Im Spiel',
     'play.notice.run_error': 'Die letzte Anfrage wurde abgelehnt',
     'ui.clipboard.refused': 'Die Zwischenablage hat den Text nicht angenommen. Versuche es noch einmal.',
-    'top.check_updates': 'v{version} · nach Updates suchen',
+    'top.check_updates': 'v{version}: nach Updates suchen',
   },
   es: {
     'app.error.start': 'Velmo no pudo iniciarse',
@@ -189,7 +189,7 @@ export default {
     'play.headline.playing': 'Jugando',
     'play.notice.run_error': 'Se rechazó la última solicitud',
     'ui.clipboard.refused': 'El portapapeles no aceptó el texto. Inténtalo de nuevo.',
-    'top.check_updates': 'v{version} · buscar actualizaciones',
+    'top.check_updates': 'v{version}: buscar actualizaciones',
   },
   pt: {
     'app.error.start': 'Não foi possível iniciar o Velmo',
@@ -236,7 +236,7 @@ export default {
     'play.headline.playing': 'Jogando',
     'play.notice.run_error': 'A última solicitação foi recusada',
     'ui.clipboard.refused': 'A área de transferência não aceitou o texto. Tente de novo.',
-    'top.check_updates': 'v{version} · procurar atualizações',
+    'top.check_updates': 'v{version}: procurar atualizações',
   },
   ru: {
     'app.error.start': 'Не удалось запустить Velmo',
@@ -283,6 +283,6 @@ export default {
     'play.headline.playing': 'В игре',
     'play.notice.run_error': 'Последний запрос отклонён',
     'ui.clipboard.refused': 'Буфер обмена не принял текст. Попробуйте ещё раз.',
-    'top.check_updates': 'v{version} · проверить обновления',
+    'top.check_updates': 'v{version}: проверить обновления',
   },
 } satisfies TextTables;
