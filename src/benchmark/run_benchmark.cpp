@@ -238,8 +238,8 @@ Status run_benchmark(const fs::path& data_folder, const Config& config, const Re
 
 Status start_benchmark_job(Launcher state, const Config& config, const Request& request,
                            const BenchmarkSeams& seams) {
-  auto lock = state.operation_lock->try_lock_clearing_poison();
-  if (!lock) return fail("Another operation is in progress");
+  auto lock = take_operation_lock(state, Operation::benchmark);
+  if (!lock) return fail(std::move(lock.error()));
   if (operation_running(*state.process) || state.game_files_running->load()) {
     return fail("Wait for the game or file check to finish before starting Nevrel.");
   }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/file_helpers.hpp"
 #include "main/http.hpp"
@@ -54,10 +55,8 @@ Result<std::vector<PlannedEntry>> plan_extraction(const ZipReader& zip) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
     bool folder = !e.name.empty() && (e.name.back() == '/' || e.name.back() == '\\');
-    auto relative = archive_entry_path(e.name);
-    if (!relative) {
-      return fail(fmt::format("The Nevrel archive holds `{}`, a path that leads out of its folder", e.name));
-    }
+    auto relative = entry_name_path(e.name);
+    if (!relative) return fail(fmt::format("The Nevrel archive holds `{}`, {}", e.name, entry_name_refusal(relative.error())));
     if (!folder && !e.plain_file) {
       return fail(fmt::format("The Nevrel archive holds `{}`, which is not a plain file", e.name));
     }

@@ -32,6 +32,11 @@ Status ended(platform::ProcessJob& job) {
 
 Status run_tool_in_job(const platform::ChildSpec& tool, const BenchmarkFlags& flags,
                        std::chrono::milliseconds poll) {
+  flags.tool_alive.store(1);
+  struct Gone {
+    const BenchmarkFlags& flags;
+    ~Gone() { flags.tool_alive.store(0); }
+  } gone{flags};
   platform::ProcessJob job;
   platform::JobError error;
   if (!platform::ProcessJob::start(tool, job, error)) return fail(start_error(error));

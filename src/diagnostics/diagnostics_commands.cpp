@@ -6,6 +6,7 @@
 #include "main/text.hpp"
 #include "main/windows_helpers.hpp"
 #include "platform/shell_open.hpp"
+#include "settings/validation.hpp"
 
 namespace velmo::diagnostics {
 namespace fs = std::filesystem;
@@ -20,7 +21,16 @@ struct ClearOnExit {
 
 }  // namespace
 
-Status open_logs(const Launcher& state) {
+Status open_logs(const Launcher& state, const std::optional<std::string>& archive) {
+  if (archive) {
+    // The page only ever names the archive it was given; anything else is shown nowhere.
+    const fs::path zip = utf8_path(*archive);
+    if (!zip.is_absolute() || !equals_ignore_ascii_case(extension_of(path_text(zip.filename())), "zip") ||
+        !is_regular_file_at(zip)) {
+      return fail("The logs archive is no longer there");
+    }
+    return show_in_explorer(zip);
+  }
   const fs::path logs = state.data_folder / "logs";
   std::error_code ec;
   fs::create_directories(logs, ec);
@@ -29,7 +39,8 @@ Status open_logs(const Launcher& state) {
   if (e.kind == platform::OpenError::Kind::no_system_folder) {
     return fail("The Windows folder could not be located");
   }
-  if (e) return fail(Error::os(e.code, e.message).context("Opening the logs folder"));
+  // The message already ends in the system's code.
+  if (e) return fail(Error(e.message).context("Opening the logs folder"));
   return {};
 }
 
@@ -47,7 +58,11 @@ Result<Json> save_logs(const Launcher& state, const Config& config, bool diagnos
                        const LogsSeams& seams) {
   auto built = build_logs_zip(config, state.data_folder, diagnostic, seams);
   if (!built) return fail(std::move(built.error()));
-  if (auto shown = show_in_explorer(built->path); !shown) return fail(std::move(shown.error()));
+  if (auto shown = show_in_explorer(built->path); !shown) {
+    return fail(std::move(shown.error())
+                    .context(fmt::format("The logs were saved as {}, but the folder could not be shown",
+                                         display_path(built->path))));
+  }
   return save_logs_result_to_json(*built);
 }
 
@@ -59,8 +74,8 @@ Result<Json> check_game_files(const App& app, Launcher state, const Config& conf
                               const GameFiles& entries, const CheckSeams& seams) {
   if (!manifest_is_complete(entries)) return fail(std::string(kManifestIncompleteText));
   {
-    auto lock = state.operation_lock->try_lock();
-    if (!lock) return fail("Another operation is in progress");
+    auto lock = take_operation_lock(state, Operation::game_files_check);
+    if (!lock) return fail(std::move(lock.error()));
     if (operation_running(*state.process)) {
       return fail("Close the game first: the check reads the files it uses.");
     }

@@ -16,8 +16,9 @@ namespace velmo::diagnostics {
 
 using Json = nlohmann::ordered_json;
 
-// Opens the data folder's `logs` folder for the player, creating it first.
-Status open_logs(const Launcher& state);
+// Opens the data folder's `logs` folder for the player, creating it first; given an archive that
+// Export logs wrote (an absolute path to a .zip file that is there), shows that one instead.
+Status open_logs(const Launcher& state, const std::optional<std::string>& archive = std::nullopt);
 // The support summary text.
 Result<std::string> copy_info(const Launcher& state, const Config& config, bool diagnostic,
                               const MachinePicture& machine);

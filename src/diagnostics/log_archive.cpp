@@ -212,13 +212,20 @@ Result<SaveLogsResult> build_logs_zip(const Config& config, const fs::path& data
   auto entries = launcher_log_entries(config, data_folder, diagnostic, seams);
 
   auto core = core_archive(config, data_folder, seams);
+  std::string why;
   if (core) {
+    // A file the core named that is no whole ZIP (cut short, say) still leaves the player an
+    // archive: the launcher's own, as when the core names none.
     auto zip = ZipWriter::append_to(core->path);
-    if (!zip) return fail(std::move(zip.error()).context("Reading the logs zip"));
-    if (auto s = write_entries(*zip, std::move(entries)); !s) {
-      return fail(std::move(s.error()).context(fmt::format("Writing {}", display_path(core->path))));
+    if (!zip) {
+      why = std::move(zip.error()).context(fmt::format("Reading {}", display_path(core->path))).text();
+    } else if (auto s = write_entries(*zip, entries); !s) {
+      why = std::move(s.error()).context(fmt::format("Writing {}", display_path(core->path))).text();
+    } else {
+      return SaveLogsResult{core->path, std::nullopt};
     }
-    return SaveLogsResult{core->path, std::nullopt};
+  } else {
+    why = core.error().text();
   }
 
   const fs::path logs = data_folder / "logs";
@@ -229,7 +236,7 @@ Result<SaveLogsResult> build_logs_zip(const Config& config, const fs::path& data
   auto zip = ZipWriter::create(path);
   if (!zip) return fail(std::move(zip.error()));
   if (auto s = write_entries(*zip, std::move(entries)); !s) return fail(std::move(s.error()));
-  return SaveLogsResult{path, core.error().text()};
+  return SaveLogsResult{path, std::move(why)};
 }
 
 }  // namespace velmo::diagnostics

@@ -1,5 +1,6 @@
 #include "diagnostics/pc_info.hpp"
 
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -21,16 +22,27 @@ namespace {
 constexpr std::string_view kCurrentVersionKey = R"(HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion)";
 constexpr size_t kShownProblems = 10;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-bool opens_path(char c) {
-  return c == '\t' || c == '\n' || c == ' ' || c == '"' || c == '\'' || c == '(' || c == ':' ||
-         c == '=' || c == '[';
+// The length of a path separator at `at`: "/" or "\", or one written for an address ("%5C",
+// "%2F"); 0 where none begins.
+size_t separator_at(std::string_view text, size_t at) {
+  if (at >= text.size()) return 0;
+  if (text[at] == '/' || text[at] == '\\') return 1;
+  if (text[at] == '%' && at + 2 < text.size()) {
+    auto code = text.substr(at + 1, 2);
+    if (equals_ignore_ascii_case(code, "5c") || equals_ignore_ascii_case(code, "2f")) return 3;
+  }
+  return 0;
 }
 
-bool ends_name(char c) {
-  return c == '\t' || c == '\n' || c == '\r' || c == '"' || c == '\'' || c == '/' || c == ';' ||
-         c == '\\';
+size_t after_separators(std::string_view text, size_t at) {
+  while (size_t n = separator_at(text, at)) at += n;
+  return at;
+}
+
+// A user's folder name ends at a separator or at what cannot be part of a path in a text.
+bool ends_name(std::string_view text, size_t at) {
+  return std::string_view("\t\n\r\"';,|)]}<>&").find(text[at]) != std::string_view::npos ||
+         separator_at(text, at) > 0;
 }
 
 // The update build revision: "0x" prefixes dropped, the rest hexadecimal.
@@ -161,37 +173,41 @@ std::string build_pc_info_text(const Config& config, const fs::path& data_folder
 }
 
 std::string redact_user_names(std::string_view text) {
+  static constexpr std::array<std::string_view, 3> kParents = {"users", "home", "documents and settings"};
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const bool starts = is_separator(text[i]) && (i == 0 || opens_path(text[i - 1]));
-    // A run of separators counts as one: JSON writes a backslash twice.
-    auto after_run = [&](size_t at) {
-      while (at < text.size() && is_separator(text[at])) ++at;
-      return at;
-    };
-    size_t name_at = 0;
-    if (starts) {
-      size_t word_at = after_run(i);
-      for (std::string_view word : {std::string_view("users"), std::string_view("home")}) {
-        size_t after = word_at + word.size();
-        if (after < text.size() && equals_ignore_ascii_case(text.substr(word_at, word.size()), word) &&
-            is_separator(text[after])) {
-          name_at = after_run(after);
-          break;
-        }
-      }
-    }
-    if (name_at == 0) {
+    // A part begins the text or follows a separator.
+    if (i > 0 && separator_at(text, i) == 0) {
       out += text[i++];
       continue;
     }
+    // A run of separators counts as one: JSON writes a backslash twice.
+    const size_t part_at = after_separators(text, i);
+    size_t name_at = 0;
+    for (std::string_view parent : kParents) {
+      const size_t after = part_at + parent.size();
+      if (after < text.size() && equals_ignore_ascii_case(text.substr(part_at, parent.size()), parent) &&
+          separator_at(text, after) > 0) {
+        name_at = after_separators(text, after);
+        break;
+      }
+    }
+    if (name_at == 0 && part_at == i) {
+      out += text[i++];
+      continue;
+    }
+    if (name_at == 0) {
+      out.append(text.substr(i, part_at - i));
+      i = part_at;
+      continue;
+    }
     size_t end = name_at;
-    while (end < text.size() && !ends_name(text[end])) ++end;
+    while (end < text.size() && !ends_name(text, end)) ++end;
     std::string_view name = text.substr(name_at, end - name_at);
     out.append(text.substr(i, name_at - i));
-    const bool shared = name.empty() || name == "All Users" || name == "Default" ||
+    const bool shared = name.empty() || name == "All Users" || name == "Default" || name == "Default User" ||
                         name == "Public" || name == "<user>";
     out.append(shared ? name : std::string_view("<user>"));
     i = end;

@@ -39,8 +39,9 @@ PcInfoSources pc_info_sources(const MachinePicture& machine);
 std::string build_pc_info_text(const Config& config, const std::filesystem::path& data_folder,
                                bool diagnostic, const PcInfoSources& sources);
 
-// Replaces the user name in Windows profile and home paths ("C:\Users\Ann Lee\x",
-// "/home/ann/x") with "<user>"; the shared names (Public, Default, All Users) stay.
+// Replaces the folder name that follows a "Users", "home" or "Documents and Settings" part of
+// any path ("C:\Users\Ann Lee\x", "/var/home/ann/x", "C:%5CUsers%5Cann") with "<user>",
+// keeping every other character; the shared names (Public, Default, All Users) stay.
 std::string redact_user_names(std::string_view text);
 
 }  // namespace velmo::diagnostics

@@ -171,7 +171,11 @@ const std::vector<CommandSpec>& command_table() {
 
       // PC setup and diagnostics.
       {"open_logs", Mode::sync,
-       [](const Invocation& c) { return to_reply(diagnostics::open_logs(c.state)); }},
+       [](const Invocation& c) {
+         return with_args<OptText>(c, {"archive"}, [&](const OptText& archive) {
+           return diagnostics::open_logs(c.state, archive);
+         });
+       }},
       {"copy_info", Mode::async,
        [](const Invocation& c) {
          return with_args<Config, bool>(c, {"config", "diagnostic"}, [&](Config config, bool diagnostic) {

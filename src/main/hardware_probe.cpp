@@ -49,17 +49,25 @@ std::string os_text(const std::optional<platform::OsVersion>& os) {
   return fmt::format("{} \u00B7 {}", os->family, os->release);
 }
 
+bool counts_as_gpu(const platform::GpuAdapter& adapter) {
+  if (adapter.software) return false;
+  if (adapter.dedicated_video_memory.value_or(0) > 0) return true;
+  return adapter.vendor_id == kVendorAmd || adapter.vendor_id == kVendorNvidia ||
+         adapter.vendor_id == kVendorIntel;
+}
+
+std::string adapter_name(const platform::GpuAdapter& adapter) {
+  return adapter.description.substr(0, adapter.description.find('\0'));
+}
+
 HardwareInfo hardware_from(const std::vector<platform::GpuAdapter>& adapters,
                            const std::optional<platform::OsVersion>& os, std::uint64_t cores) {
   HardwareInfo info;
   info.logical_cores = cores == 0 ? 1 : cores;
   info.os = os_text(os);
   for (const auto& a : adapters) {
-    if (a.software) continue;
-    std::string name = a.description;
-    // The description ends at its first NUL: what follows is padding, or whatever the driver
-    // left in the buffer.
-    name.resize(std::min(name.size(), name.find('\0')));
+    if (!counts_as_gpu(a)) continue;
+    std::string name = adapter_name(a);
     info.gpu = name;
     info.vendor = a.vendor_id;
     info.vram_bytes = a.dedicated_video_memory;

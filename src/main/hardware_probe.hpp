@@ -35,6 +35,14 @@ inline constexpr std::uint32_t kVendorNvidia = 4318;
 inline constexpr std::uint32_t kVendorAmd = 4098;
 inline constexpr std::uint32_t kVendorIntel = 32902;
 
+// The one rule for which adapter is the player's GPU, wherever one is named: the first that is
+// not a software renderer and either has video memory of its own or comes from AMD, NVIDIA or
+// Intel (a virtual display adapter has neither).
+bool counts_as_gpu(const platform::GpuAdapter& adapter);
+// The adapter's description up to its first NUL: what follows is padding, or whatever the
+// driver left in the buffer.
+std::string adapter_name(const platform::GpuAdapter& adapter);
+
 HardwareInfo probe_hardware();
 // The launcher's rules over what the system reported (adapter choice, driver text, series).
 HardwareInfo hardware_from(const std::vector<platform::GpuAdapter>& adapters,

@@ -118,7 +118,18 @@ struct RequestOptions {
   bool release = false;
   milliseconds wait{300'000};
   http_detail::Interrupt* interrupt = nullptr;
+  // The end of the whole request, redirects included: from HttpClientSettings::total_timeout.
+  std::optional<steady_clock::time_point> deadline;
+  milliseconds total{0};
 };
+
+RequestOptions with_deadline(RequestOptions options, const HttpClientSettings& settings) {
+  if (settings.total_timeout) {
+    options.total = *settings.total_timeout;
+    options.deadline = steady_clock::now() + *settings.total_timeout;
+  }
+  return options;
+}
 
 class Transfer final : public ByteReader {
  public:
@@ -130,6 +141,13 @@ class Transfer final : public ByteReader {
     request_.headers.emplace_back(options.release ? kReleaseAccept : kContentAccept);
     request_.connect_timeout = client.settings.connect_timeout;
     request_.wait_timeout = options.wait;
+    // No single wait outlasts what is left of the whole request.
+    if (options.deadline) {
+      request_.wait_timeout = std::min(options.wait, std::max(milliseconds(1),
+          std::chrono::ceil<milliseconds>(*options.deadline - steady_clock::now())));
+    }
+    deadline_ = options.deadline;
+    total_ = options.total;
     if (client.seam) {
       request_.test_route = platform::HttpsTestRoute{client.seam->extra_ca_file.string(),
                                                      client.seam->connect_to};
@@ -144,12 +162,16 @@ class Transfer final : public ByteReader {
     return {};
   }
   Status wait_for_head() {
-    if (auto e = exchange_->wait_for_head()) return fail(std::move(e.message));
+    if (auto e = exchange_->wait_for_head()) return fail(past_deadline() ? late() : std::move(e.message));
+    if (past_deadline()) return fail(late());
     return {};
   }
+  // A server that trickles keeps every single wait short; the whole request still ends at its
+  // deadline, checked between reads above the platform's client, the same on every system.
   Result<std::size_t> read(std::span<std::byte> out) override {
     std::size_t got = 0;
-    if (auto e = exchange_->read(out, got)) return fail(std::move(e.message));
+    if (auto e = exchange_->read(out, got)) return fail(past_deadline() ? late() : std::move(e.message));
+    if (got > 0 && past_deadline()) return fail(late());
     return got;
   }
 
@@ -159,8 +181,15 @@ class Transfer final : public ByteReader {
   std::optional<std::uint64_t> content_length() const { return exchange_->content_length(); }
 
  private:
+  bool past_deadline() const { return deadline_ && steady_clock::now() >= *deadline_; }
+  std::string late() const {
+    return fmt::format("the answer did not arrive in full within {} s", seconds_text(total_));
+  }
+
   ParsedUrl url_;
   platform::HttpsRequest request_;
+  std::optional<steady_clock::time_point> deadline_;
+  milliseconds total_{0};
   http_detail::Interrupt* interrupt_ = nullptr;
   std::unique_ptr<platform::HttpsExchange> exchange_;
 };
@@ -236,9 +265,10 @@ Result<HttpBody> http_get(const HttpClient& client, std::string_view url,
   auto parsed = ParsedUrl::parse(url);
   if (!parsed || !parsed->names_host_of(url)) return fail(unknown_host(url));
 
-  RequestOptions options{.release = true,
-                         .wait = timeout.value_or(client.settings().wait_timeout),
-                         .interrupt = interrupt};
+  RequestOptions options = with_deadline({.release = true,
+                                          .wait = timeout.value_or(client.settings().wait_timeout),
+                                          .interrupt = interrupt},
+                                         client.settings());
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);
   std::string host = url_host(url);
   if (!sent) {
@@ -275,12 +305,13 @@ Result<HttpClient> make_content_client() {
 }
 
 Result<HttpClient> make_release_client(milliseconds connect_timeout, milliseconds request_timeout,
-                                       const ReleaseHosts& hosts) {
+                                       const ReleaseHosts& hosts, milliseconds total_timeout) {
   if (!is_set(hosts.repository)) return fail(std::string(kNoReleaseSource));
   HttpClientSettings settings{
       .user_agent = fmt::format(fmt::runtime(kReleaseUserAgent), VELMO_VERSION),
       .connect_timeout = connect_timeout,
       .wait_timeout = request_timeout,
+      .total_timeout = total_timeout,
       .redirects = [hosts](std::string_view next, std::span<const std::string> earlier) {
         return check_redirect(next, earlier, hosts);
       },
@@ -310,7 +341,7 @@ Status download_body(const HttpClient& client, std::string_view url, std::string
 
   auto parsed = ParsedUrl::parse(url);
   if (!parsed) return downloading(std::move(parsed.error()));
-  RequestOptions options{.wait = client.settings().wait_timeout};
+  RequestOptions options = with_deadline({.wait = client.settings().wait_timeout}, client.settings());
   auto sent = send_get(client, std::string(url), std::move(*parsed), options);
   if (!sent) return downloading(std::move(sent.error().error));
   Transfer& body = **sent;

@@ -29,6 +29,9 @@ namespace velmo {
 using RedirectPolicy = std::function<std::optional<std::string>(
     std::string_view next, std::span<const std::string> earlier)>;
 
+// The whole of one release request that is no archive download: its answer, every redirect.
+inline constexpr std::chrono::milliseconds kReleaseRequestLimit{30'000};
+
 struct HttpClientSettings {
   std::string user_agent;
   std::chrono::milliseconds connect_timeout{15'000};
@@ -36,6 +39,9 @@ struct HttpClientSettings {
   // read of its body. Never a limit on the whole transfer, so a slow but steady download of any
   // length goes through.
   std::chrono::milliseconds wait_timeout{300'000};
+  // The longest one request may take, from its start through every redirect to the end of its
+  // body, however steadily a server trickles. None: no such limit (content downloads).
+  std::optional<std::chrono::milliseconds> total_timeout;
   // Empty: HTTPS redirects are followed, at most 10 of them. http_get never uses it.
   RedirectPolicy redirects;
   // What http_get holds its addresses to, the first one and every redirect (check_redirect).
@@ -73,11 +79,12 @@ Result<HttpClient> make_http_client(HttpClientSettings settings);
 // address and every redirect. Each operation makes its own.
 Result<HttpClient> make_content_client();
 // The client of release traffic: user agent "Velmo-Launcher/<version>", the redirect policy
-// check_redirect, and the two given time-outs (the second one as HttpClientSettings::wait_timeout
-// says).
+// check_redirect, and the given time-outs (the second one as HttpClientSettings::wait_timeout
+// says, the last one for each whole request).
 Result<HttpClient> make_release_client(std::chrono::milliseconds connect_timeout,
                                        std::chrono::milliseconds request_timeout,
-                                       const ReleaseHosts& hosts = kReleaseHosts);
+                                       const ReleaseHosts& hosts = kReleaseHosts,
+                                       std::chrono::milliseconds total_timeout = kReleaseRequestLimit);
 
 class ByteReader {
  public:

@@ -164,7 +164,8 @@ Result<HttpBody> release_download(std::string_view url, std::chrono::nanoseconds
   if (!is_set(hosts.repository)) return fail(std::string(kNoReleaseSource));
   if (!is_release_url(url, hosts)) return fail(http_detail::unknown_host(url));
   using namespace std::chrono_literals;
-  auto client = make_release_client(10s, 300s, hosts);
+  // A whole release at the speed the updater holds to (2 MB in 20 s) is far below this.
+  auto client = make_release_client(10s, 300s, hosts, 30min);
   if (!client) return std::unexpected(std::move(client.error()));
 
   auto channel = std::make_shared<Channel>();

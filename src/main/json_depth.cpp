@@ -27,9 +27,12 @@ bool text_nests_deeper_than(std::string_view text, std::size_t limit) {
   return false;
 }
 
-bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit) {
+namespace {
+
+template <class Json>
+bool value_nests_deeper_than(const Json& value, std::size_t limit) {
   // Each entry: a container and the depth it stands at.
-  std::vector<std::pair<const nlohmann::ordered_json*, std::size_t>> pending;
+  std::vector<std::pair<const Json*, std::size_t>> pending;
   if (value.is_structured()) pending.emplace_back(&value, 1);
   while (!pending.empty()) {
     auto [node, depth] = pending.back();
@@ -40,6 +43,16 @@ bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit) {
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit) {
+  return value_nests_deeper_than(value, limit);
+}
+
+bool nests_deeper_than(const nlohmann::json& value, std::size_t limit) {
+  return value_nests_deeper_than(value, limit);
 }
 
 }  // namespace velmo

@@ -24,5 +24,6 @@ inline bool holds_nul(std::string_view text) { return text.find('\0') != std::st
 
 // The same for a value already read, walked without recursion.
 bool nests_deeper_than(const nlohmann::ordered_json& value, std::size_t limit = kMaxJsonDepth);
+bool nests_deeper_than(const nlohmann::json& value, std::size_t limit = kMaxJsonDepth);
 
 }  // namespace velmo

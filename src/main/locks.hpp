@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <mutex>
@@ -73,6 +74,75 @@ class PoisonMutex {
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};
+};
+
+// The long operations that take the operation lock, so that a refusal can name the holder.
+enum class Operation : std::uint8_t {
+  none,
+  mods,
+  runtimes,
+  benchmark,
+  update,
+  self_install,
+  game_files_check,
+  game_start,
+  shader_cache,
+};
+
+// Marks one long operation at a time and remembers which one holds it. It guards no state of
+// its own (what a job half-changed on disk is mended by that job's recovery), so a mark left by
+// a holder that unwound through an exception is cleared by the next taker, which goes on.
+class OperationLock {
+ public:
+  class Guard {
+   public:
+    Guard() = default;
+    Guard(Guard&& o) noexcept : inner_(std::move(o.inner_)), owner_(o.owner_) { o.owner_ = nullptr; }
+    Guard& operator=(Guard&& o) noexcept {
+      if (this != &o) {
+        release();
+        inner_ = std::move(o.inner_);
+        owner_ = o.owner_;
+        o.owner_ = nullptr;
+      }
+      return *this;
+    }
+    ~Guard() { release(); }
+    explicit operator bool() const { return owner_ != nullptr; }
+
+   private:
+    friend class OperationLock;
+    Guard(PoisonMutex::Guard inner, OperationLock* owner) : inner_(std::move(inner)), owner_(owner) {}
+    void release() {
+      if (!owner_) return;
+      owner_->holder_.store(Operation::none);
+      owner_ = nullptr;
+      inner_ = PoisonMutex::Guard();
+    }
+    PoisonMutex::Guard inner_;
+    OperationLock* owner_ = nullptr;
+  };
+
+  // Never waits: the holder when another operation has it (none if it ended a moment ago).
+  std::expected<Guard, Operation> try_take(Operation who) {
+    auto guard = mutex_.try_lock_clearing_poison();
+    if (!guard && guard.error() == PoisonMutex::Refused::poisoned) guard = mutex_.try_lock_clearing_poison();
+    if (!guard) return std::unexpected(holder_.load());
+    holder_.store(who);
+    return Guard(std::move(*guard), this);
+  }
+  // Waits for the holder to end.
+  Guard take_waiting(Operation who) {
+    bool poisoned = false;
+    auto guard = mutex_.lock(poisoned);
+    holder_.store(who);
+    return Guard(std::move(guard), this);
+  }
+  Operation holder() const { return holder_.load(); }
+
+ private:
+  PoisonMutex mutex_;
+  std::atomic<Operation> holder_{Operation::none};
 };
 
 }  // namespace velmo

@@ -1,6 +1,8 @@
 #include "main/startup.hpp"
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <string_view>
 #include <system_error>
 
@@ -78,10 +80,16 @@ Result<Launcher> prepare_state(const DataFolderFacts& facts) {
   return Launcher::create(std::move(*folder));
 }
 
-void handle_window_close(Launcher& state) {
+void handle_window_close(Launcher& state, std::chrono::milliseconds tool_grace) {
   // Best-effort: the window closes whatever the slot answers.
   (void)stop_operation(*state.process);
   state.benchmark->stop.store(1);
+  // The launcher exits once the window has gone, sooner than the tool's supervisor next looks at
+  // the stop: wait for it to end the tool's process group, which would outlive us otherwise.
+  const auto until = std::chrono::steady_clock::now() + tool_grace;
+  while (state.benchmark->tool_alive.load() != 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 }  // namespace velmo

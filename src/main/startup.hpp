@@ -2,6 +2,8 @@
 // handler do apart from the window itself.
 #pragma once
 
+#include <chrono>
+
 #include <filesystem>
 
 #include "main/data_folder.hpp"
@@ -29,7 +31,8 @@ std::filesystem::path webview_data_folder(const std::filesystem::path& data_fold
 Result<Launcher> prepare_state(const DataFolderFacts& facts);
 
 // The window was asked to close: stop the running core operation and ask a running benchmark
-// to stop. The close itself goes ahead.
-void handle_window_close(Launcher& state);
+// to stop, waiting (at most `tool_grace`) until the benchmark tool's processes have ended. The
+// close itself goes ahead.
+void handle_window_close(Launcher& state, std::chrono::milliseconds tool_grace = std::chrono::seconds(5));
 
 }  // namespace velmo

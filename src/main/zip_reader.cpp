@@ -8,52 +8,6 @@
 
 namespace velmo {
 
-namespace {
-
-// Names that Windows opens as a device in any folder, with any extension.
-bool is_device_name(std::string_view part) {
-  static constexpr std::array<std::string_view, 4> plain = {"con", "prn", "aux", "nul"};
-  std::string stem = ascii_lower(part.substr(0, part.find('.')));
-  for (auto name : plain) {
-    if (stem == name) return true;
-  }
-  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
-         stem[3] >= '0' && stem[3] <= '9';
-}
-
-bool part_allowed(std::string_view part) {
-  if (part == "." || part == ".." || part.back() == '.' || part.back() == ' ') return false;
-  for (char c : part) {
-    auto u = static_cast<unsigned char>(c);
-    if (c == ':' || u < 0x20 || u == 0x7F) return false;
-  }
-  return !is_device_name(part);
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> archive_entry_path(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.front() == '\\') return std::nullopt;
-  std::filesystem::path out;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = name.size();
-    std::string_view part = name.substr(start, end - start);
-    if (!part.empty()) {
-      if (!part_allowed(part)) return std::nullopt;
-      try {
-        out /= std::filesystem::path(std::u8string(part.begin(), part.end()));
-      } catch (const std::exception&) {  // a name this system cannot spell
-        return std::nullopt;
-      }
-    }
-    start = end + 1;
-  }
-  if (out.empty()) return std::nullopt;
-  return out;
-}
-
 std::string zip_open_path(const std::filesystem::path& path) {
   std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());

@@ -50,13 +50,6 @@ class ZipReader {
   std::unique_ptr<Impl> impl_;
 };
 
-// The path inside the folder an archive is extracted into that an entry's name gives: "\" is
-// read as "/" and empty parts vanish. None for a name that gives no part, or begins at a root, or
-// has a part that is "." or "..", holds a drive or stream (":"), a control character, or ends in
-// a dot or a space, or is a device name such as "NUL" or "com1.txt": each would write elsewhere
-// on some system. Purely textual.
-std::optional<std::filesystem::path> archive_entry_path(std::string_view name);
-
 // A path as libzip's zip_open takes it: UTF-8 on Windows (which libzip widens itself), the
 // path's own bytes elsewhere.
 std::string zip_open_path(const std::filesystem::path& path);

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/file_helpers.hpp"
 #include "main/text.hpp"
@@ -82,17 +83,13 @@ Result<std::vector<ArchiveEntry>> archive_entries(const ZipReader& zip) {
   auto entries = zip.entries();
   for (size_t i = 0; i < entries.size(); ++i) {
     const auto& e = entries[i];
-    auto leads_out = [&] {
-      return fail(fmt::format("The archive holds `{}`, a path that leads out of its folder{}", e.name,
-                              kNothingWritten));
+    auto refuse = [&](EntryNameFault fault) {
+      return fail(fmt::format("The archive holds `{}`, {}{}", e.name, entry_name_refusal(fault), kNothingWritten));
     };
-    if (ends_with_separator(e.name)) {
-      if (auto p = check_mod_path(e.name); !p) return leads_out();
-      continue;
-    }
-    if (!e.plain_file) return leads_out();
-    auto clean = check_mod_path(e.name);
-    if (!clean) return leads_out();
+    auto clean = entry_name_path(e.name);
+    if (!clean) return refuse(clean.error());
+    if (ends_with_separator(e.name)) continue;
+    if (!e.plain_file) return refuse(EntryNameFault::leads_out);
     out.push_back({i, mod_path_key(*clean)});
   }
   return out;
@@ -195,7 +192,7 @@ Result<std::string> digest_of(const fs::path& path, std::uint64_t cap) {
 Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mods_folder,
                                  const fs::path& canonical_mods, std::vector<DownloadedAsset>& assets,
                                  std::vector<std::string>& created, const ModFileOps& ops,
-                                 const InstallLimits& limits) {
+                                 const InstallLimits& limits, std::uint64_t& unpacked) {
   // Each missing folder of the target's parent, from the top, one level at a time.
   fs::path parent_rel = planned.clean.parent_path();
   fs::path walked;
@@ -226,10 +223,18 @@ Result<PreparedFile> extract_one(const PlannedFile& planned, const fs::path& mod
     if (auto e = asset.file.seek_start()) return fail(file_error(e));
     source = file_source(asset.file);
   }
-  auto copied = copy_hashing(source, temp->file(), limits.file_cap);
+  // The catalogue pins the archive, not what it unpacks to: the whole mod has a cap too.
+  const std::uint64_t room = limits.total_cap - std::min(unpacked, limits.total_cap);
+  const std::uint64_t cap = std::min(limits.file_cap, room);
+  auto copied = copy_hashing(source, temp->file(), cap);
   if (!copied) return fail(copied.error());
-  if (copied->bytes > limits.file_cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
+  if (copied->bytes > cap && cap < limits.file_cap) {
+    return fail(fmt::format("The mod unpacks to more than the {} MiB the launcher allows{}",
+                            limits.total_cap / (1024 * 1024), kNothingWritten));
+  }
+  if (copied->bytes > cap) return fail(fmt::format("{} exceeds the file size limit", planned.key));
   if (copied->bytes > limits.hash_cap) return fail("File exceeds the download limit");
+  unpacked += copied->bytes;
   if (auto e = temp->file().flush_to_disk()) return fail(file_error(e));
   temp->file().close();
   return PreparedFile{planned.clean, planned.key, std::move(*temp), std::move(copied->sha256)};
@@ -397,7 +402,14 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
       return fail(fmt::format("{} is another mod's file: nothing was written. Remove that mod first.", p.key));
     }
     fs::path target = mods_folder / p.clean;
-    if (exists_itself(target) && (!previous_keys.contains(p.compared) || !is_regular_following_links(target))) {
+    // A place the system cannot even look at (a path too long for it) is no sign of a file there.
+    platform::EntryInfo info;
+    if (auto e = platform::entry_info(target, info)) {
+      return fail(file_error(e).context(fmt::format(fmt::runtime(texts::reading), display_path(target)))
+                      .context(fmt::format("{} cannot be placed in the mods folder{}", p.key, kNothingWritten)));
+    }
+    if (info.kind != platform::EntryInfo::Kind::missing &&
+        (!previous_keys.contains(p.compared) || !is_regular_following_links(target))) {
       return fail(fmt::format("{} is already in the mods folder and the launcher did not put it there for {}{}",
                               p.key, mod.name, kNothingWritten));
     }
@@ -410,8 +422,9 @@ Result<std::vector<std::string>> install_mod_files(const Mod& mod, const fs::pat
 
   std::vector<std::string> created;
   std::vector<PreparedFile> prepared;
+  std::uint64_t unpacked = 0;
   for (const PlannedFile& p : plan) {
-    auto one = extract_one(p, mods_folder, canonical_mods, assets, created, ops, limits);
+    auto one = extract_one(p, mods_folder, canonical_mods, assets, created, ops, limits, unpacked);
     if (!one) {
       prepared.clear();  // deletes the temporary files first, so their folders can go
       remove_recorded_dirs(mods_folder, canonical_mods, created, ops);

@@ -26,6 +26,7 @@ struct InstallLimits {
   std::uint64_t download_cap = 512ull * 1024 * 1024;
   std::uint64_t hash_cap = 512ull * 1024 * 1024;
   std::uint64_t file_cap = 192ull * 1024 * 1024;  // every file written: exactly this passes
+  std::uint64_t total_cap = 1024ull * 1024 * 1024;  // all files of one install together
 };
 
 // Gives an open file holding the asset's bytes, read from its start, with their digest when the

@@ -24,7 +24,7 @@ constexpr std::string_view kGameRunning = "Close the game first: it holds the mo
 template <class Change>
 Result<Json> run_job(const Launcher& state, const Path& taverin_exe, const ModJobContext& context,
                      Change&& change, std::string_view written_now = {}) {
-  auto lock = take_installation_lock(state);
+  auto lock = take_operation_lock(state, Operation::mods);
   if (!lock) return fail(lock.error());
   if (operation_running(*state.process)) return fail(std::string(kGameRunning));
   auto folder = mods_folder_for(taverin_exe);
@@ -58,7 +58,7 @@ void repair_mods_folder_when_idle(const Launcher& state, const Path& taverin_exe
     remove_stale_temp_files_below(*folder);
     return;
   }
-  auto lock = state.operation_lock->try_lock();
+  auto lock = state.operation_lock->try_take(Operation::mods);
   if (!lock || operation_running(*state.process)) return;  // a job under way owns its journal
   (void)repair_mods_folder(state, *folder);
 }

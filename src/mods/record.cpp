@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "main/entry_name.hpp"
 #include "main/file_helpers.hpp"
 #include "mods/json_records.hpp"
 #include "platform/text_case.hpp"
@@ -48,26 +49,6 @@ Step read_installed_map(const JsonNode& n, std::map<std::string, Installed>& out
   return {};
 }
 
-bool is_control(std::string_view piece, size_t i) {
-  auto c = static_cast<unsigned char>(piece[i]);
-  if (c < 0x20 || c == 0x7F) return true;
-  if (c == 0xC2 && i + 1 < piece.size()) {
-    auto next = static_cast<unsigned char>(piece[i + 1]);
-    return next >= 0x80 && next <= 0x9F;
-  }
-  return false;
-}
-
-bool piece_allowed(std::string_view piece) {
-  if (piece == "." || piece == "..") return false;
-  if (piece.back() == ' ' || piece.back() == '.') return false;
-  for (size_t i = 0; i < piece.size(); ++i) {
-    if (is_control(piece, i)) return false;
-    if (std::string_view("\"*:<>?|").find(piece[i]) != std::string_view::npos) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 platform::FileError ModFileOps::make_dir(const fs::path& p) const {
@@ -93,27 +74,12 @@ platform::FileError ModFileOps::delete_empty_dir(const fs::path& p) const {
 }
 
 Result<fs::path> check_mod_path(std::string_view text) {
-  auto refuse = [&] { return fail(fmt::format("`{}` is not a path inside the mods folder", text)); };
-  if (!text.empty() && (text.front() == '/' || text.front() == '\\')) return refuse();
-  fs::path out;
-  size_t pieces = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view piece = text.substr(start, end - start);
-    if (!piece.empty()) {
-      if (!piece_allowed(piece)) return refuse();
-      out /= fs::path(std::u8string(piece.begin(), piece.end()));
-      ++pieces;
-    }
-    start = end + 1;
+  auto path = entry_name_path(text);
+  if (path) return std::move(*path);
+  if (path.error() == EntryNameFault::too_long) {
+    return fail(fmt::format("`{}` is a name too long for this system", text));
   }
-  if (pieces == 0) return refuse();
-  for (const fs::path& part : out) {
-    if (part.has_root_name() || part.has_root_directory() || part == "." || part == "..") return refuse();
-  }
-  return out;
+  return fail(fmt::format("`{}` is not a path inside the mods folder", text));
 }
 
 std::string mod_path_key(const fs::path& relative) {

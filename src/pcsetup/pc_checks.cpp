@@ -140,6 +140,13 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+Row not_applicable(Row r) {
+  r.status = "na";
+  r.detail = "Does not apply on this system.";
+  r.expected.reset();
+  return r;
+}
+
 Row pagefile_row(const SystemProbe& p, const CheckEnv& env) {
   double ram = std::max(p.ram_gib, 0.0) * 1024.0;
   std::uint64_t ram_mib = static_cast<std::uint64_t>(ram);
@@ -154,6 +161,7 @@ Row pagefile_row(const SystemProbe& p, const CheckEnv& env) {
     r.admin = r.reboot = true;
   };
   auto value = env.reg_query(std::string(kPagefileKey), "PagingFiles");
+  if (!value && !env.windows_settings) return not_applicable(std::move(r));
   if (!value) {
     r.status = "info";
     r.detail = "Could not be read.";
@@ -272,6 +280,7 @@ Row hags_row(const CheckEnv& env) {
   Row r{"hags", "Hardware-accelerated GPU scheduling", "ok", "Windows default."};
   r.measured = local_text("Windows default");
   auto value = env.reg_query(std::string(kGraphicsDriversKey), "HwSchMode");
+  if (!value && !env.windows_settings) return not_applicable(std::move(r));
   auto mode = value ? parse_hex_dword(*value) : std::nullopt;
   if (mode == 2u) {
     r.detail = "On.";
@@ -304,12 +313,13 @@ Row gamefiles_row(const Config& config, const CheckEnv& env) {
     if (quick_check_entry(game_dir, entry)) failing.push_back(entry.name);
   }
   std::string all = std::to_string(manifest.size());
+  std::string sized = std::to_string(sized_entries(manifest));
   r.measured = local_text("{found} of {all} files",
                           {{"found", std::to_string(manifest.size() - failing.size())}, {"all", all}});
-  r.expected = local_text("{all} files with their sizes", {{"all", all}});
+  r.expected = local_text("{all} files; {sized} sizes checked", {{"all", all}, {"sized", sized}});
   if (failing.empty()) {
     r.status = "ok";
-    r.detail = "Every file of the package is there with its size.";
+    r.detail = fmt::format("All {} files are there; {} sizes checked.", all, sized);
     return r;
   }
   std::string names;
@@ -436,6 +446,9 @@ CheckEnv live_check_env() {
   env.free_space = platform::free_space_bytes;
   env.manifest = game_files_manifest;
   env.skip_file_check_env = skip_file_check_env;
+#ifndef _WIN32
+  env.windows_settings = false;
+#endif
   return env;
 }
 

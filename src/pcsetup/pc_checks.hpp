@@ -33,6 +33,9 @@ struct CheckEnv {
   std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_space;
   std::function<const GameFiles&()> manifest;
   std::function<std::optional<std::string>()> skip_file_check_env;
+  // Whether Windows' own settings (pagefile, GPU scheduling) mean anything on this system. Where
+  // they do not, a value the registry stand-in lacks is no finding: the row does not apply.
+  bool windows_settings = true;
 };
 
 CheckEnv live_check_env();

@@ -32,10 +32,12 @@ std::string checked_system_drive(const std::optional<std::string>& value) {
 }
 
 Status run_powershell_elevated(const std::string& command, const FixEnv& env) {
-  if (!env.run_elevated_script(elevated_powershell_script(command))) {
-    return fail("The change was not made (administrator approval canceled or failed).");
+  switch (env.run_elevated_script(elevated_powershell_script(command))) {
+    case ElevatedStep::done: return {};
+    case ElevatedStep::not_started: return fail("PowerShell could not be started: the change was not made.");
+    case ElevatedStep::declined_or_failed: break;
   }
-  return {};
+  return fail("The change was not made (administrator approval canceled or failed).");
 }
 
 FixEnv live_fix_env() {
@@ -45,10 +47,11 @@ FixEnv live_fix_env() {
     // records the change in the registry stand-in itself.
     platform::ElevatedRequest request{"/usr/bin/true", {}, {}, script};
     auto outcome = platform::run_elevated(request);
-    return outcome.accepted && outcome.exit_code == 0;
+    if (!outcome.started) return ElevatedStep::not_started;
+    return outcome.accepted && outcome.exit_code == 0 ? ElevatedStep::done : ElevatedStep::declined_or_failed;
   };
   env.registry_set = [](const RegistryWrite& w) {
-    return platform::registry_set(w.key, w.value, w.type, w.data);
+    return platform::registry_set(w.key, w.value, w.type, w.data).written;
   };
   env.registry_is_stand_in = platform::registry_is_stand_in();
   env.system_drive = [] { return platform::get_env("SystemDrive"); };
@@ -91,15 +94,17 @@ Result<std::string> apply_pc_fix(const Config& config, std::string_view id, cons
         "Pagefile set to System Managed. Restart Windows to apply it.");
   }
   if (id == "gpupref") {
-    if (!env.add_gpu_preference(utf8_path(config.paths.taverinExe))) {
-      return fail("Windows refused the GPU preference.");
-    }
+    auto written = env.add_gpu_preference(utf8_path(config.paths.taverinExe));
+    if (!written.started) return fail("reg.exe could not be started: the GPU preference was not set.");
+    if (!written) return fail("Windows refused the GPU preference.");
     return std::string("taverin.exe now runs on the High performance GPU.");
   }
   if (id == "nvprofile") {
     env.delete_heap_declined_marker();
     std::uint32_t size = env.heap_mib();
-    if (!env.raise_heap(utf8_path(config.paths.taverinExe), core_folder, size).succeeded()) {
+    HeapRaise raised = env.raise_heap(utf8_path(config.paths.taverinExe), core_folder, size);
+    if (!raised.started) return fail("PowerShell could not be started: NVIDIA's shader heap was not raised.");
+    if (!raised.succeeded()) {
       return fail("NVIDIA's shader heap was not raised (administrator approval declined or failed).");
     }
     return fmt::format("NVIDIA's shader heap is {} MiB for this game.", size);

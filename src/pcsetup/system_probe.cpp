@@ -20,13 +20,6 @@ bool parse_number(std::string_view text, std::uint32_t& out) {
 
 }  // namespace
 
-bool keep_adapter(const platform::GpuAdapter& adapter) {
-  if (adapter.software) return false;
-  if (adapter.dedicated_video_memory.value_or(0) > 0) return true;
-  return adapter.vendor_id == kVendorAmd || adapter.vendor_id == kVendorNvidia ||
-         adapter.vendor_id == kVendorIntel;
-}
-
 std::optional<std::pair<std::uint32_t, std::uint32_t>> nvidia_driver_parts(
     const platform::GpuAdapter& adapter) {
   if (adapter.driver_version) {
@@ -54,13 +47,12 @@ SystemProbe probe_system_from(const std::vector<platform::GpuAdapter>& adapters,
   SystemProbe probe;
   const platform::GpuAdapter* first = nullptr;
   for (const auto& a : adapters) {
-    if (!keep_adapter(a)) continue;
+    if (!counts_as_gpu(a)) continue;
     if (!first) first = &a;
     ++probe.adapter_count;
   }
   if (first) {
-    probe.gpu = first->description;
-    while (!probe.gpu.empty() && probe.gpu.back() == '\0') probe.gpu.pop_back();
+    probe.gpu = adapter_name(*first);
     probe.vendor_id = first->vendor_id;
     probe.vram_gib = static_cast<double>(first->dedicated_video_memory.value_or(0)) / kGiB;
     if (first->vendor_id == kVendorNvidia) {

@@ -25,10 +25,6 @@ struct SystemProbe {
   std::uint32_t vendor_id = 0;
 };
 
-// A software renderer never counts, nor an adapter without video memory unless it is AMD's,
-// NVIDIA's or Intel's (whose integrated parts report none).
-bool keep_adapter(const platform::GpuAdapter& adapter);
-
 // NVIDIA's version as players know it (572.16): from Windows' four-part user-mode version
 // (32.0.15.7216), or from a text that starts with major.minor as the Linux driver writes it.
 std::optional<std::pair<std::uint32_t, std::uint32_t>> nvidia_driver_parts(

@@ -23,6 +23,9 @@ struct ElevatedOutcome {
   // asked on this system, or when the elevated start failed in any other way.
   bool accepted = false;
   std::uint32_t exit_code = 0;  // the program's, when accepted
+  // False when what asks for the approval (PowerShell on Windows) could not be started at all:
+  // nothing was asked, which is not the player declining.
+  bool started = true;
 };
 
 // Blocks until the program has ended (the prompt may stay open as long as the player takes).

@@ -18,8 +18,14 @@ std::optional<std::string> registry_query_output(const std::string& key, const s
 // launcher records what an approved machine-wide change would have written.
 bool registry_is_stand_in();
 
+struct RegistryWriteResult {
+  bool written = false;
+  bool started = true;  // false: reg.exe could not be started, so Windows was never asked
+  explicit operator bool() const { return written; }
+};
+
 // Writes one value (type as reg.exe names it, such as REG_SZ or REG_DWORD). True on success.
-bool registry_set(const std::string& key, const std::string& value, const std::string& type,
-                  const std::string& data);
+RegistryWriteResult registry_set(const std::string& key, const std::string& value, const std::string& type,
+                                 const std::string& data);
 
 }  // namespace velmo::platform

@@ -168,8 +168,7 @@ CacheRemoval CacheRemoval::real() {
 Result<std::uint64_t> clear_shader_cache(Launcher& state, const Config& config,
                                          const CacheRemoval& removal) {
   // The one taker that waits for the operation lock: a mod or runtime job ends first.
-  bool poisoned = false;
-  auto operation = state.operation_lock->lock(poisoned);
+  auto operation = state.operation_lock->take_waiting(Operation::shader_cache);
   if (operation_running(*state.process)) return refuse("Close the game first: its cache is in use.");
 
   const fs::path c = effective_cache_dir(config);

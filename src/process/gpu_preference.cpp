@@ -35,7 +35,7 @@ bool ensure_gpu_preference(const fs::path& core_exe) {
   if (auto data = reg_query_value(key, name); data && data->find("GpuPreference=2") != std::string::npos) {
     return false;
   }
-  return platform::registry_set(key, name, "REG_SZ", std::string(kHighPerformanceGpu));
+  return platform::registry_set(key, name, "REG_SZ", std::string(kHighPerformanceGpu)).written;
 }
 
 std::optional<std::uint32_t> nv_profile_check(const fs::path& core_exe, const fs::path& core_folder,
@@ -127,6 +127,7 @@ HeapRaise raise_nv_heap_elevated(const fs::path& core_exe, const fs::path& core_
                                     core_folder,
                                     nv_heap_script(core_exe, core_folder, size_mib)};
   auto outcome = platform::run_elevated(request);
+  if (!outcome.started) return {false, 0, false};
   if (!outcome.accepted || outcome.exit_code == kElevationDeclined) {
     return {false, outcome.exit_code};
   }

@@ -56,6 +56,7 @@ std::string nv_heap_script(const std::filesystem::path& core_exe,
 struct HeapRaise {
   bool accepted = false;  // it ran and the player did not decline
   std::uint32_t exit_code = 0;
+  bool started = true;  // false: PowerShell could not be started, so nothing was asked
   bool succeeded() const { return accepted && exit_code == 0; }
 };
 // Runs `nv-profile --mb <size>` with administrator rights after the player's approval.

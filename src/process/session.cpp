@@ -290,6 +290,11 @@ void raise_heap_before_play(SessionPlan& plan, GameSession& session, const Sessi
                       fmt::format("NVIDIA's shader heap is {} MiB for this game from now on.", size));
     return;
   }
+  if (!raise.started) {
+    // Nothing was asked: not a refusal to remember.
+    log_launcher_line(session.report, "PowerShell could not be started: NVIDIA's shader heap was not raised.");
+    return;
+  }
   if (!raise.accepted) write_core_marker(kHeapDeclinedMarker, "declined");
   log_launcher_line(session.report,
                     "Not raised (declined or refused): a lost device (0x887A0005) is to be "

@@ -103,8 +103,8 @@ Status begin_operation(const std::shared_ptr<ProcessSlotCell>& slot, const App& 
 
 Status start_process(Launcher& state, const App& app, const Config& config, Kind kind,
                      const SettingChanges& changes, bool diagnostic, const SessionHooks& hooks) {
-  auto operation = state.operation_lock->try_lock();
-  if (!operation) return fail("Runtime installation is in progress");
+  auto operation = take_operation_lock(state, Operation::game_start);
+  if (!operation) return fail(std::move(operation.error()));
   if (state.game_files_running->load()) {
     return fail(
         "The game files are being checked: wait until the check ends, or cancel it in PC Setup.");

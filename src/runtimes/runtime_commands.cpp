@@ -23,7 +23,7 @@ Result<Json> runtime_status(const Path& taverin_exe, const RuntimeEnv& env) {
 
 Result<Json> runtime_job(Launcher state, const Path& taverin_exe,
                          const std::function<Status(const Path& core_folder)>& work, RuntimeTable table) {
-  auto lock = take_installation_lock(state);
+  auto lock = take_operation_lock(state, Operation::runtimes);
   if (!lock) return fail(std::move(lock.error()));
   if (operation_running(*state.process)) return fail(std::string(kStopCoreFirst));
   if (auto s = validate_path("taverinExe", path_text(taverin_exe)); !s) return fail(std::move(s.error()));

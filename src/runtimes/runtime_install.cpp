@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/zip_reader.hpp"
 #include "platform/authenticode.hpp"
@@ -93,7 +94,10 @@ Status verify_archive(const ArchiveSource& source, const RuntimePackageSpec& row
 
 Status place_verified_files(const fs::path& folder, Verified& files) {
   for (auto& file : files) {
-    const fs::path target = folder / utf8_path(file.spec->name);
+    // The table is ours, but what it names is placed beside the core as any archive's entry.
+    auto name = entry_name_path(file.spec->name);
+    if (!name) return fail(fmt::format("The runtime table names `{}`, {}", file.spec->name, entry_name_refusal(name.error())));
+    const fs::path target = folder / *name;
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail(Error::from(ec));
@@ -262,7 +266,8 @@ Status install_runtime_packages(const App& app, const fs::path& core_folder, con
     auto row = find_runtime_package(env.table, *id);
     if (!row) return fail(std::move(row.error()));
     RuntimePackage current = verify_runtime_package(core_folder, **row);
-    if (current.status == RuntimeStatus::verified) return {};
+    // Files with no pin here could only be fetched again and refused: what is there stays.
+    if (current.status == RuntimeStatus::verified || current.status == RuntimeStatus::present) return {};
     return install_runtime_from_source(app, *client, core_folder, **row, current, env.now);
   }
 

@@ -11,23 +11,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool file_matches(const fs::path& path, const RuntimeFileSpec& spec) {
+enum class FileCheck { matches, differs, unpinned };
+
+// A file is only measured against the pins this build has: without a digest, a length that is
+// pinned may still prove it wrong, but nothing can prove it right.
+FileCheck check_file(const fs::path& path, const RuntimeFileSpec& spec) {
   if (spec.size) {
     std::error_code ec;
     auto length = fs::file_size(path, ec);
-    if (ec || length != *spec.size) return false;
+    if (ec || length != *spec.size) return FileCheck::differs;
   }
+  if (!is_set(spec.sha256)) return FileCheck::unpinned;
   platform::File file;
-  if (platform::File::open_read(path, file)) return false;
+  if (platform::File::open_read(path, file)) return FileCheck::differs;
   auto digest = sha256_file_limited(std::move(file), file_cap(spec));
-  return digest && digest->size() == spec.sha256.size() &&
-         equals_ignore_ascii_case(*digest, spec.sha256);
+  return digest && digest->size() == spec.sha256.size() && equals_ignore_ascii_case(*digest, spec.sha256)
+             ? FileCheck::matches
+             : FileCheck::differs;
 }
 
 std::string_view status_text(RuntimeStatus s) {
   switch (s) {
     case RuntimeStatus::verified: return "Verified";
     case RuntimeStatus::installed: return "Installed";
+    case RuntimeStatus::present: return "Present";
     case RuntimeStatus::missing: break;
   }
   return "Missing";
@@ -43,16 +50,22 @@ fs::path package_folder(const fs::path& core_folder, const RuntimePackageSpec& r
 RuntimePackage verify_runtime_package(const fs::path& core_folder, const RuntimePackageSpec& row) {
   RuntimePackage out{.row = &row};
   const fs::path folder = package_folder(core_folder, row);
+  bool unpinned = false;
   for (const auto& file : row.files) {
     const fs::path path = folder / utf8_path(file.name);
     if (!is_regular_file_at(path)) {
       out.missing.emplace_back(file.name);
-    } else if (!file_matches(path, file)) {
-      out.mismatched.emplace_back(file.name);
+      continue;
+    }
+    switch (check_file(path, file)) {
+      case FileCheck::matches: break;
+      case FileCheck::differs: out.mismatched.emplace_back(file.name); break;
+      case FileCheck::unpinned: unpinned = true; break;
     }
   }
   out.status = !out.missing.empty()      ? RuntimeStatus::missing
                : !out.mismatched.empty() ? RuntimeStatus::installed
+               : unpinned                ? RuntimeStatus::present
                                          : RuntimeStatus::verified;
   return out;
 }

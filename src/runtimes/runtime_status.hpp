@@ -1,5 +1,5 @@
 // What the runtime packages look like on disk: each file present and matching its pin, present
-// and different, or absent. Nothing is cached; every check reads the files again.
+// and different, present with no pin in this build to check it against, or absent. Nothing is cached; every check reads the files again.
 #pragma once
 
 #include <filesystem>
@@ -13,13 +13,15 @@
 
 namespace velmo::runtimes {
 
-enum class RuntimeStatus { verified, installed, missing };
+// present: every file is there, none fails a pin this build has, and at least one has no digest
+// here, so it can be neither proven right nor offered again.
+enum class RuntimeStatus { verified, installed, present, missing };
 
 struct RuntimePackage {
   const RuntimePackageSpec* row = nullptr;
   RuntimeStatus status = RuntimeStatus::missing;
   std::vector<std::string> missing;     // absent files' names, in table order
-  std::vector<std::string> mismatched;  // present files that do not match, in table order
+  std::vector<std::string> mismatched;  // present files that fail a pin, in table order
 };
 
 // The package's folder beside the core.

@@ -65,6 +65,7 @@ nlohmann::ordered_json to_json_value(const SelfInstallStatus& s) {
   j["drives"] = std::move(drives);
   j["lowSpaceBytes"] = s.lowSpaceBytes;
   j["inPlace"] = s.inPlace;
+  j["exeName"] = s.exeName;
   return j;
 }
 
@@ -142,37 +143,55 @@ Result<LauncherLocation> probe_launcher_location(const std::string& install_dir)
   return probe_launcher_location(install_dir, LocationSources::real());
 }
 
-SelfInstallStatus self_install_status(const LauncherLocation& l) {
+namespace {
+
+constexpr std::string_view kAlreadyInstalled = "Velmo is already installed";
+
+// The status, and when nothing is offered, the sentence that says why.
+std::pair<SelfInstallStatus, std::string_view> decide_self_install(const LauncherLocation& l) {
   SelfInstallStatus s;
   s.defaultDir = default_install_dir(l);
   s.currentDir = l.exe.parent_path();
+  s.exeName = shown(l.exe.filename());
   s.drives = l.drives;
-  auto decide = [&](std::string state, std::optional<SelfInstallMode> mode = std::nullopt, bool in_place = false) {
+  auto decide = [&](std::string state, std::string_view why, std::optional<SelfInstallMode> mode = std::nullopt,
+                    bool in_place = false) {
     s.state = std::move(state);
     s.mode = mode;
     s.inPlace = in_place;
-    return s;
+    return std::pair{s, why};
   };
-  if (s.defaultDir.empty()) return decide("skip");
-  if (s.currentDir.empty() || l.portable) return decide("skip");
+  auto skip = [&](std::string_view why) { return decide("skip", why); };
+  if (s.defaultDir.empty()) return skip("The folder Velmo installs into could not be found on this PC.");
+  if (s.currentDir.empty()) return skip("The folder Velmo runs from could not be found.");
+  if (l.portable) {
+    return skip("This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.");
+  }
   const bool core = has_core_beside(s.currentDir);
   if (same_normalized_path(s.currentDir, s.defaultDir) ||
       (l.install_dir && same_normalized_path(s.currentDir, *l.install_dir))) {
-    if (core) return decide("installed");
-    return l.can_download ? decide("offer", SelfInstallMode::download, true) : decide("skip");
+    if (core) return decide("installed", kAlreadyInstalled);
+    return l.can_download ? decide("offer", "", SelfInstallMode::download, true) : skip(kNoReleaseSource);
   }
   if (core) {
+    // Exactly the name the copy takes along: a release file by any other spelling is not one.
     std::string name = path_text(l.exe.filename());
-    if (is_valid_utf8(name) && equals_ignore_ascii_case(name, kLauncherFileName)) {
-      return decide("offer", SelfInstallMode::copy);
-    }
-    return decide("skip");
+    if (name == kLauncherFileName) return decide("offer", "", SelfInstallMode::copy);
+    return skip("Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.");
   }
   for (const fs::path& temp : l.temp_dirs) {
-    if (within_normalized_path(s.currentDir, temp)) return decide("extractZip");
+    if (within_normalized_path(s.currentDir, temp)) {
+      return decide("extractZip", "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.");
+    }
   }
-  return l.can_download ? decide("offer", SelfInstallMode::download) : decide("skip");
+  return l.can_download ? decide("offer", "", SelfInstallMode::download) : skip(kNoReleaseSource);
 }
+
+}  // namespace
+
+SelfInstallStatus self_install_status(const LauncherLocation& l) { return decide_self_install(l).first; }
+
+std::string why_not_offered(const LauncherLocation& l) { return std::string(decide_self_install(l).second); }
 
 nlohmann::ordered_json self_install_answer(const std::string& install_dir, const LocationSources& sources) {
   auto location = probe_launcher_location(install_dir, sources);
@@ -261,7 +280,7 @@ Result<nlohmann::ordered_json> install_target(std::string_view chosen, const std
   auto location = probe_launcher_location(install_dir, sources);
   if (!location) return fail(std::move(location.error()));
   SelfInstallStatus status = self_install_status(*location);
-  if (!status.mode) return fail("Velmo is already installed");
+  if (!status.mode) return fail(why_not_offered(*location));
   auto dir = resolve_install_dir(chosen, *location, *status.mode, system_folders);
   if (!dir) return fail(std::move(dir.error()));
   std::string text = path_text(*dir);

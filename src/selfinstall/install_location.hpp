@@ -58,6 +58,8 @@ struct SelfInstallStatus {
   std::vector<DriveInfo> drives;
   std::uint64_t lowSpaceBytes = kLowSpaceBytes;
   bool inPlace = false;
+  // The running launcher's file name, as the player must find it after extracting.
+  std::string exeName;
 };
 
 // The state when nothing is known of where the launcher runs.
@@ -92,6 +94,9 @@ Result<LauncherLocation> probe_launcher_location(const std::string& install_dir)
 
 // Never fails.
 SelfInstallStatus self_install_status(const LauncherLocation& location);
+// When that status offers nothing, the sentence that tells the player why ("Velmo is already
+// installed", the release source not set, a temporary folder, a portable copy ...).
+std::string why_not_offered(const LauncherLocation& location);
 
 // `bootstrap`'s `selfInstall`: the status where the launcher runs, or the skip record when the
 // running program cannot be located.

@@ -306,13 +306,13 @@ Status install_release_noting_fallback(const App& app, const updater::ReleaseTra
 }
 
 Status perform_self_install(const App& app, Launcher& state, const fs::path& chosen, const SelfInstallWorld& world) {
-  auto guard = state.operation_lock->try_lock_clearing_poison();
-  if (!guard) return fail("Another installation is in progress");
+  auto guard = take_operation_lock(state, Operation::self_install);
+  if (!guard) return fail(std::move(guard.error()));
   auto location = probe_launcher_location(stored_install_dir(state.data_folder), world.sources);
   if (!location) return fail(std::move(location.error()));
   location->can_download = is_set(world.hosts.repository);
   const SelfInstallStatus status = self_install_status(*location);
-  if (status.state != "offer" || !status.mode) return fail("Velmo is already installed");
+  if (status.state != "offer" || !status.mode) return fail(why_not_offered(*location));
   const bool copy_mode = *status.mode == SelfInstallMode::copy;
   auto resolved = resolve_install_dir(path_text(chosen), *location, *status.mode, world.system_folders);
   if (!resolved) return fail(std::move(resolved.error()));

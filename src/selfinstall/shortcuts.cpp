@@ -51,12 +51,9 @@ ShortcutPlaces current_shortcut_places() {
   return {platform::executable_path(), platform::desktop_folder(), platform::start_menu_programs()};
 }
 
-Result<std::vector<fs::path>> write_shortcuts(const ShortcutPlaces& places) {
+Result<WrittenShortcuts> write_shortcuts(const ShortcutPlaces& places) {
   if (!places.exe) return fail(Error("The launcher's path could not be read").context("Locating the launcher's exe"));
   if (!places.menu || places.menu->empty()) return fail("The applications folder is not set");
-  if (!places.desktop || places.desktop->empty()) {
-    return fail(Error("The system names no Desktop folder").context("Finding the Desktop folder"));
-  }
   const fs::path exe = *places.exe;
   const fs::path folder = exe.parent_path();
   if (folder.empty()) return fail("The launcher's folder could not be found");
@@ -67,34 +64,37 @@ Result<std::vector<fs::path>> write_shortcuts(const ShortcutPlaces& places) {
   }
 
   const fs::path name = platform::shortcut_file_name(kShortcutName);
-  const fs::path links[] = {*places.desktop / name, *places.menu / name};
-  std::vector<fs::path> written;
+  WrittenShortcuts out;
+  std::vector<fs::path> links;
+  std::error_code ec;
+  if (places.desktop && !places.desktop->empty() && fs::is_directory(*places.desktop, ec)) {
+    links.push_back(*places.desktop / name);
+  } else {
+    out.missing_desktop = places.desktop.value_or(fs::path());
+  }
+  links.push_back(*places.menu / name);
+  if (fs::create_directories(*places.menu, ec); ec) {
+    return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::creating), display_path(*places.menu))));
+  }
   for (const fs::path& link : links) {
-    const fs::path link_folder = link.parent_path();
-    if (link_folder.empty()) return fail("A shortcut has no folder");
-    std::error_code ec;
-    if (&link == &links[0]) {
-      // Never made: a Desktop that is not there is a setting of the system worth telling.
-      if (!fs::is_directory(link_folder, ec)) {
-        return fail(fmt::format("The Desktop folder {} does not exist", display_path(link_folder)));
-      }
-    } else if (fs::create_directories(link_folder, ec); ec) {
-      return fail(Error::from(ec).context(fmt::format(fmt::runtime(texts::creating), display_path(link_folder))));
-    }
     if (auto removed = remove_old_link(link); !removed) return fail(removed.error());
     if (auto done = write_shortcut_on_thread({link, exe, folder, exe}); !done) {
       return fail(std::move(done.error()).context(fmt::format("Creating the shortcut {}", display_path(link))));
     }
-    written.push_back(link);
+    out.links.push_back(link);
   }
-  return written;
+  return out;
 }
 
 Result<nlohmann::ordered_json> create_shortcuts() {
   auto written = write_shortcuts(current_shortcut_places());
   if (!written) return fail(written.error());
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const fs::path& link : *written) out.push_back(display_path(link));
+  nlohmann::ordered_json links = nlohmann::ordered_json::array();
+  for (const fs::path& link : written->links) links.push_back(display_path(link));
+  nlohmann::ordered_json out;
+  out["links"] = std::move(links);
+  out["missingDesktop"] = written->missing_desktop ? nlohmann::ordered_json(display_path(*written->missing_desktop))
+                                                   : nlohmann::ordered_json(nullptr);
   return out;
 }
 

@@ -21,11 +21,19 @@ struct ShortcutPlaces {
 
 ShortcutPlaces current_shortcut_places();
 
-// The Desktop link, then the menu link; an existing link is replaced. The Desktop folder must
-// exist; the menu folder is made when missing. Answers the written links in that order.
-Result<std::vector<std::filesystem::path>> write_shortcuts(const ShortcutPlaces& places);
+struct WrittenShortcuts {
+  std::vector<std::filesystem::path> links;  // in the order written
+  // The Desktop folder that is not there (never made: a Desktop the system lacks is its
+  // setting), or nothing when the Desktop link was written.
+  std::optional<std::filesystem::path> missing_desktop;
+};
 
-// The body of `create_shortcuts`: the written links as text paths.
+// The Desktop link, then the menu link; an existing link is replaced. Without a Desktop folder
+// only the menu link is written; the menu folder is made when missing.
+Result<WrittenShortcuts> write_shortcuts(const ShortcutPlaces& places);
+
+// The body of `create_shortcuts`: {"links": the written links as text paths, "missingDesktop":
+// the Desktop folder left out, or null}.
 Result<nlohmann::ordered_json> create_shortcuts();
 
 }  // namespace velmo::selfinstall

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "main/json_depth.hpp"
 #include "main/text.hpp"
 #include "settings/json_tree.hpp"
 
@@ -137,13 +138,18 @@ Result<Config> parse_config_json(std::string_view text) {
   return config_from_node(*tree);
 }
 
-Result<Config> config_from_value(const nlohmann::json& value) {
+// Its tree is built by recursion: a value deeper than the file reader takes is refused first.
+template <class Json>
+Result<Config> config_from_any_value(const Json& value) {
+  if (nests_deeper_than(value)) {
+    return fail(fmt::format("recursion limit exceeded: the configuration nests more than {} levels deep", kMaxJsonDepth));
+  }
   return config_from_node(settings::json_node_from(value));
 }
 
-Result<Config> config_from_value(const nlohmann::ordered_json& value) {
-  return config_from_node(settings::json_node_from(value));
-}
+Result<Config> config_from_value(const nlohmann::json& value) { return config_from_any_value(value); }
+
+Result<Config> config_from_value(const nlohmann::ordered_json& value) { return config_from_any_value(value); }
 
 Result<nlohmann::ordered_json> launch_options_to_json(const LaunchOptions& l) {
   if (!is_valid_utf8(l.mfgUnlocker)) return fail(std::string(kBadPath));

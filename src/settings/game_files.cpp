@@ -199,6 +199,10 @@ std::vector<GameFileProblem> quick_game_files_problems(const fs::path& game_dir,
   return problems;
 }
 
+std::size_t sized_entries(const GameFiles& entries) {
+  return static_cast<std::size_t>(std::ranges::count_if(entries, [](const auto& e) { return e.size.has_value(); }));
+}
+
 std::vector<GameFileProblem> quick_game_files_problems(const fs::path& game_dir) {
   return quick_game_files_problems(game_dir, game_files_manifest());
 }
@@ -235,7 +239,7 @@ std::pair<std::string, std::vector<GameFileProblem>> game_files_status_line(
   }
   auto problems = quick_game_files_problems(dir, entries);
   if (problems.empty()) {
-    return {fmt::format("Game files: all {} there with the expected sizes", entries.size()), {}};
+    return {fmt::format("Game files: all {} there; {} sizes checked", entries.size(), sized_entries(entries)), {}};
   }
   return {fmt::format("Game files: {} of {} missing or of another size", problems.size(),
                       entries.size()),

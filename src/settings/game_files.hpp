@@ -40,6 +40,9 @@ const GameFiles& game_files_manifest();
 
 Result<GameFiles> parse_game_files_manifest(std::string_view text);
 
+// How many entries the quick test can compare by size: it says no more than it checked.
+std::size_t sized_entries(const GameFiles& entries);
+
 std::filesystem::path game_file_path(const std::filesystem::path& game_dir, std::string_view name);
 std::optional<GameFileProblem> quick_check_entry(const std::filesystem::path& game_dir,
                                                  const GameFileEntry& entry);

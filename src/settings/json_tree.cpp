@@ -66,11 +66,8 @@ class TreeBuilder {
     n.flag = v;
     return add(std::move(n));
   }
-  bool number_integer(json::number_integer_t v) {
-    JsonNode n = integer_node(v);
-    if (v == 0) n.type = JsonNode::Type::negative;  // only "-0" arrives here
-    return add(std::move(n));
-  }
+  // "-0" arrives here as 0: zero, as the parsed value of a command's argument holds it too.
+  bool number_integer(json::number_integer_t v) { return add(integer_node(v)); }
   bool number_unsigned(json::number_unsigned_t v) { return add(unsigned_node(v)); }
   bool number_float(json::number_float_t v, const json::string_t& written) {
     JsonNode n;

@@ -26,19 +26,26 @@ std::pair<std::string_view, std::string_view> split_marks(std::string_view text)
   return {text.substr(0, n), text.substr(n)};
 }
 
+struct IniLine {
+  std::string_view text;
+  std::string_view end;  // as written: CR LF, LF, a lone CR, or nothing at the very end
+};
+
 // Lines end at CR LF, LF or a lone CR. Reader and writer split alike: a file whose last line
-// ends in a bare CR must not hand the writer a CR LF to copy onto every line.
-std::vector<std::string_view> ini_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// ends in a bare CR must not hand the writer a CR LF to copy onto every line. A line the
+// launcher does not know keeps a lone CR after it, so its bytes stay as they were.
+std::vector<IniLine> ini_lines(std::string_view text) {
+  std::vector<IniLine> lines;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string_view::npos) {
-      lines.push_back(text.substr(pos));
+      lines.push_back({text.substr(pos), {}});
       break;
     }
-    lines.push_back(text.substr(pos, end - pos));
-    pos = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+    size_t width = text.substr(end, 2) == "\r\n" ? 2 : 1;
+    lines.push_back({text.substr(pos, end - pos), text.substr(end, width)});
+    pos = end + width;
   }
   return lines;
 }
@@ -107,7 +114,7 @@ std::optional<std::string> leftover_comment(std::string_view line) {
 
 SettingValues parse_game_settings(std::string_view text) {
   SettingValues values;
-  for (auto line : ini_lines(split_marks(text).second)) {
+  for (auto [line, end] : ini_lines(split_marks(text).second)) {
     auto kv = parse_ini_line(line);
     if (!kv) continue;
     const SettingSpec* row = find_setting(kv->first);
@@ -147,7 +154,7 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
   std::set<std::string> defaulted;
   std::map<std::string, size_t> last_line;
   for (size_t i = 0; i < old_lines.size(); ++i) {
-    auto kv = parse_ini_line(old_lines[i]);
+    auto kv = parse_ini_line(old_lines[i].text);
     if (!kv) continue;
     last_line[kv->first] = i;
     if (const SettingSpec* row = find_setting(kv->first)) {
@@ -161,24 +168,25 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
     }
   }
 
-  std::vector<std::string> lines;
+  // Each with its own ending, or none for the file's.
+  std::vector<std::pair<std::string, std::string_view>> lines;
   std::set<std::string> written;
   auto remove = [&](std::string_view line) {
-    if (auto comment = leftover_comment(line)) lines.push_back(std::move(*comment));
+    if (auto comment = leftover_comment(line)) lines.emplace_back(std::move(*comment), std::string_view());
   };
   for (size_t i = 0; i < old_lines.size(); ++i) {
-    std::string_view line = old_lines[i];
+    std::string_view line = old_lines[i].text;
     auto kv = parse_ini_line(line);
     const SettingSpec* row = kv ? find_setting(kv->first) : nullptr;
     if (!row) {
-      lines.emplace_back(line);
+      lines.emplace_back(line, old_lines[i].end == "\r" ? old_lines[i].end : std::string_view());
       continue;
     }
     auto change = changes.find(kv->first);
     if (change != changes.end()) {
       if (change->second != "default" || row->launch_only()) {
         if (last_line[kv->first] == i) {
-          lines.push_back(replaced_line(line, change->second));
+          lines.emplace_back(replaced_line(line, change->second), std::string_view());
           written.insert(kv->first);
         } else {
           remove(line);
@@ -192,7 +200,7 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
         (defaulted.contains(kv->first) || equals_ignore_ascii_case(kv->second, "default"))) {
       remove(line);
     } else {
-      lines.emplace_back(line);
+      lines.emplace_back(line, std::string_view());
     }
   }
 
@@ -209,26 +217,31 @@ Result<std::string> apply_setting_changes(std::string_view text, const SettingCh
     std::string header = fmt::format("[{}]", section);
     std::optional<size_t> at;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (equals_ignore_ascii_case(trim(lines[i]), header)) at = i;
+      if (equals_ignore_ascii_case(trim(lines[i].first), header)) at = i;
     }
+    std::vector<std::pair<std::string, std::string_view>> new_lines;
+    for (auto& a : added) new_lines.emplace_back(std::move(a), std::string_view());
     if (at) {
       size_t insert_after = *at;
       for (size_t i = *at + 1; i < lines.size(); ++i) {
-        std::string_view l = lines[i];
+        std::string_view l = lines[i].first;
         if (l.substr(indentation(l).size()).starts_with('[')) break;
         if (parse_ini_line(l)) insert_after = i;
       }
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_after + 1), added.begin(),
-                   added.end());
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert_after + 1), new_lines.begin(),
+                   new_lines.end());
     } else {
-      if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
-      lines.push_back(header);
-      lines.insert(lines.end(), added.begin(), added.end());
+      if (!lines.empty() && !lines.back().first.empty()) lines.emplace_back(std::string(), std::string_view());
+      lines.emplace_back(header, std::string_view());
+      lines.insert(lines.end(), new_lines.begin(), new_lines.end());
     }
   }
 
   std::string out(bom);
-  for (const auto& l : lines) out.append(l).append(eol);
+  // A mark that began a later line would be read as the file's own once it comes first, and
+  // the line would lose it: an empty line keeps it where it was, in the line.
+  if (!lines.empty() && lines.front().first.starts_with(kBom)) out.append(eol);
+  for (const auto& [l, e] : lines) out.append(l).append(e.empty() ? eol : e);
   return out;
 }
 

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "main/entry_name.hpp"
 #include "main/file_digest.hpp"
 #include "main/file_helpers.hpp"
 #include "main/process_slot.hpp"
@@ -55,12 +56,6 @@ fs::path with_suffix(const fs::path& path, std::string_view suffix) {
 bool exists_as_entry(const fs::path& path) {
   platform::EntryInfo info;
   return !platform::entry_info(path, info) && info.kind != platform::EntryInfo::Kind::missing;
-}
-
-// "C:" and the like: a drive, not a name.
-bool is_drive(std::string_view component) {
-  return component.size() >= 2 && component[1] == ':' &&
-         ((component[0] >= 'a' && component[0] <= 'z') || (component[0] >= 'A' && component[0] <= 'Z'));
 }
 
 // The entry into a temporary file of its own, counted against the member and the total limit;
@@ -211,23 +206,11 @@ Status swap_launcher_from(const fs::path& running, const ByteSource& source, con
 }  // namespace
 
 std::optional<fs::path> release_entry_path(std::string_view name) {
-  std::string text(name);
-  std::replace(text.begin(), text.end(), '\\', '/');
-  std::string_view rest = text;
-  while (rest.starts_with("./")) rest.remove_prefix(2);
-  if (rest.empty() || rest.ends_with('/')) return std::nullopt;
-  if (rest.starts_with('/')) return std::nullopt;  // a root
-
-  std::vector<std::string_view> parts;
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (part.empty()) continue;
-    if (part == "." || part == ".." || (parts.empty() && is_drive(part))) return std::nullopt;
-    parts.push_back(part);
-  }
-  if (parts.empty()) return std::nullopt;
+  if (name.ends_with('/') || name.ends_with('\\')) return std::nullopt;  // a folder
+  auto path = entry_name_path(name);
+  if (!path) return std::nullopt;
+  std::vector<std::string> parts;
+  for (const fs::path& part : *path) parts.push_back(platform::path_text(part));
   if (parts.size() == 1) {
     if (std::find(kTopLevelFiles.begin(), kTopLevelFiles.end(), parts[0]) == kTopLevelFiles.end()) {
       return std::nullopt;
@@ -235,9 +218,7 @@ std::optional<fs::path> release_entry_path(std::string_view name) {
   } else if (std::find(kReleaseFolders.begin(), kReleaseFolders.end(), parts[0]) == kReleaseFolders.end()) {
     return std::nullopt;
   }
-  fs::path out;
-  for (auto part : parts) out /= platform::utf8_path(part);
-  return out;
+  return std::move(*path);
 }
 
 Result<ReleaseContent> read_release_archive(platform::File archive, const ReleaseLimits& limits) {
@@ -401,8 +382,8 @@ Result<UpdateInfo> update_from_release(const App& app, Launcher& state, const fs
 
 Result<UpdateInfo> apply_update(const App& app, Launcher state, const fs::path& taverin_exe,
                                 const UpdateSeams& seams) {
-  auto lock = state.operation_lock->try_lock_clearing_poison();
-  if (!lock) return fail("Another installation or update is already in progress");
+  auto lock = take_operation_lock(state, Operation::update);
+  if (!lock) return fail(std::move(lock.error()));
   if (operation_running(*state.process)) return fail("Stop Velmo before installing an update");
   ReleaseCheckCache& cache = seams.cache ? *seams.cache : release_check_cache();
   auto updated = update_from_release(app, state, taverin_exe, seams, cache);

@@ -242,16 +242,21 @@ ReleaseCheckCache& release_check_cache() {
 Result<UpdateInfo> check_latest_release(ReleaseCheckCache& cache, const ReleaseHosts& hosts) {
   auto transport = make_release_transport(15s, 20s, hosts);
   if (!transport) return fail(std::move(transport.error()));
-  std::lock_guard lock(cache.mutex_);
-  if (const auto* info = std::get_if<UpdateInfo>(&cache.state_)) return *info;
-  if (const auto* since = std::get_if<std::chrono::steady_clock::time_point>(&cache.state_)) {
-    if (cache.now() - *since < kRateLimitMemory) {
-      return fail(map_github_error(Error::marked(RateLimited{std::string(hosts.api_host)})));
+  {
+    std::lock_guard lock(cache.mutex_);
+    if (const auto* info = std::get_if<UpdateInfo>(&cache.state_)) return *info;
+    if (const auto* since = std::get_if<std::chrono::steady_clock::time_point>(&cache.state_)) {
+      if (cache.now() - *since < kRateLimitMemory) {
+        return fail(map_github_error(Error::marked(RateLimited{std::string(hosts.api_host)})));
+      }
     }
   }
+  // Not under the lock: another command that only reads the cache (an update, a self-install)
+  // never waits on this server.
   auto result = fetch_release_info(
       *transport, fmt::format("https://{}/repos/{}/releases/latest", hosts.api_host, hosts.repository),
       hosts);
+  std::lock_guard lock(cache.mutex_);
   if (result) {
     cache.state_ = *result;
   } else if (is_rate_limited_error(result.error())) {

@@ -11,6 +11,7 @@
 
 #include "benchmark/benchmark_commands.hpp"
 #include "benchmark/tool_install.hpp"
+#include "main/startup.hpp"
 #include "process/scoped_env.hpp"
 #include "process/stats.hpp"
 #include "support/fake_programs.hpp"
@@ -296,6 +297,28 @@ TEST(RunBenchmark, AStopEndsTheToolTheCoreAndTheGameAndStartsNothingMore) {
   EXPECT_EQ(rig.state.benchmark->running.load(), 0);
 }
 
+TEST(RunBenchmark, ClosingTheWindowEndsTheToolBeforeItReturns) {
+  Rig rig;
+  rig.behave({{{"report", "none"}, {"hang", true}}});
+  auto done = std::async(std::launch::async, [&] { return rig.start(Rig::request(3)); });
+  std::optional<fs::path> pid_file;
+  wait_until([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(rig.benchmarks(), ec)) {
+      if (fs::exists(e.path() / "nevrel.pid")) pid_file = e.path() / "nevrel.pid";
+    }
+    return pid_file.has_value();
+  }, std::chrono::seconds(20));
+  std::optional<std::uint32_t> tool;
+  if (pid_file) tool = test::read_pid_file(*pid_file);
+  handle_window_close(rig.state);  // the run ends, whatever the checks below find
+  ASSERT_TRUE(tool);
+  EXPECT_TRUE(test::process_ended(*tool)) << "the tool outlived the close";
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_TRUE(done.get());
+  EXPECT_EQ(rig.calls().size(), 1u) << "nothing more started after the close";
+}
+
 TEST(RunBenchmark, WhatAToolLeftRunningWhenItExitedIsEnded) {
   Rig rig;
   rig.behave({{{"orphan", true}, {"report", "complete"}}});
@@ -372,10 +395,10 @@ TEST(RunBenchmark, EachGuardRefusesWithItsTextBeforeAnythingIsWritten) {
   EXPECT_EQ(no_core.error().text(), "cannot make an empty path absolute");
   EXPECT_FALSE(fs::exists(rig.benchmarks()));
 
-  auto held = rig.state.operation_lock->try_lock();
+  auto held = rig.state.operation_lock->try_take(Operation::update);
   auto refused = rig.start(Rig::request());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text(), "Another operation is in progress");
+  EXPECT_EQ(refused.error().text(), busy_text(Operation::update));
 }
 
 TEST(RunBenchmark, AMissingTrackFileIsNamedAndANoteOfFiveHundredCharactersPasses) {

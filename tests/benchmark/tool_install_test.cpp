@@ -12,6 +12,7 @@
 
 #include "benchmark/tool_install.hpp"
 #include "support/digest.hpp"
+#include "support/entry_name_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "support/tls_server.hpp"
 #include "support/zip_builder.hpp"
@@ -205,37 +206,22 @@ TEST_F(ToolInstall, AnArchiveThatIsTooLargeDiffersOrLacksAFileLeavesNothing) {
   expect_nothing_left();
 }
 
-TEST_F(ToolInstall, AnArchiveWithAnEntryLeadingOutOfItsFolderIsRefusedWholeBeforeAnythingIsWritten) {
-  struct Case {
-    std::string name;
-    bool link = false;
-  };
-  const std::vector<Case> cases = {
-      {"../evil.txt"},
-      {kTop + "../../evil.txt"},
-      {R"(..\evil.txt)"},
-      {kTop + R"(tools\..\..\..\evil.txt)"},
-      {"/tmp/evil.txt"},
-      {R"(\evil.txt)"},
-      {"C:/evil.txt"},
-      {"C:evil.txt"},
-      {kTop + "./nevrel.exe"},
-      {kTop + "nul"},
-      {kTop + "evil.txt. "},
-      {kTop + "shortcut", true},
-      {kTop + "evil.txt", true},
-  };
-  for (const Case& c : cases) {
+TEST_F(ToolInstall, AnArchiveWithAnEntryTheNameRuleRefusesIsRefusedWholeBeforeAnythingIsWritten) {
+  for (const auto& c : test::entry_name_cases()) {
+    if (c.path || c.name.find('\0') != std::string::npos) continue;  // a ZIP's names hold no NUL
     ZipBuilder zip = tool_archive();
-    if (c.link) {
-      zip.link(c.name, (dir.path() / "evil.txt").string());
-    } else {
-      zip.file(c.name, "escaped");
-    }
+    zip.file(c.name, "escaped");
     auto r = ensure_benchmark_tool(data, serve(zip.bytes()));
     ASSERT_FALSE(r) << c.name;
-    const std::string why = c.link ? "which is not a plain file" : "a path that leads out of its folder";
-    EXPECT_EQ(r.error().text(), "The Nevrel archive holds `" + c.name + "`, " + why);
+    EXPECT_EQ(r.error().text(), fmt::format("The Nevrel archive holds `{}`, {}", c.name, entry_name_refusal(c.fault)));
+    expect_nothing_left();
+  }
+  for (const std::string name : {kTop + "shortcut", kTop + "evil.txt"}) {
+    ZipBuilder zip = tool_archive();
+    zip.link(name, (dir.path() / "evil.txt").string());
+    auto r = ensure_benchmark_tool(data, serve(zip.bytes()));
+    ASSERT_FALSE(r) << name;
+    EXPECT_EQ(r.error().text(), "The Nevrel archive holds `" + name + "`, which is not a plain file");
     expect_nothing_left();
   }
 }

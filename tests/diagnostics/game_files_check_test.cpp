@@ -268,9 +268,8 @@ TEST(GameFilesCheck, RefusalsChangeNoFlagAndAFailingTaskStillClearsRunning) {
   const Config config = config_for(g.folder());
 
   {
-    auto held = state.operation_lock->try_lock();
-    EXPECT_EQ(check_game_files(app, state, config, g.entries).error().text(),
-              "Another operation is in progress");
+    auto held = state.operation_lock->try_take(Operation::mods);
+    EXPECT_EQ(check_game_files(app, state, config, g.entries).error().text(), busy_text(Operation::mods));
   }
   (void)state.process->with([](ProcessSlot& s) { s.kind = static_cast<std::uint8_t>(Kind::play); });
   EXPECT_EQ(check_game_files(app, state, config, g.entries).error().text(),

@@ -15,6 +15,7 @@
 #include "process/scoped_env.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
+#include "support/zip_builder.hpp"
 
 namespace velmo::diagnostics {
 namespace {
@@ -229,6 +230,46 @@ TEST(LogArchive, TheLogTailStartsAtAWholeLine) {
   EXPECT_FALSE(launcher_log_tail(dir / "none.log"));
 }
 
+TEST(LogArchive, ACoreArchiveThatIsNoWholeZipGivesTheLauncherArchiveWithTheReason) {
+  LogsFixture s;
+  const fs::path archive = s.core_data / "logs/core-logs.zip";
+  // The start of a real archive, cut short.
+  s.dir.write("core-data/logs/core-logs.zip", test::ZipBuilder().file("taverin.log", std::string(4000, 'c')).bytes().substr(0, 40));
+  s.script({{{"out", "Logs zipped (1 file): " + archive.string()}}});
+  auto r = build_logs_zip(s.config, s.data, false, s.seams);
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->path, s.launcher_only());
+  ASSERT_TRUE(r->warning);
+  EXPECT_TRUE(r->warning->starts_with("Reading " + archive.string() + ": ")) << *r->warning;
+  EXPECT_EQ(names_of(read_zip(s.launcher_only())).front(), "launcher/info.txt");
+  EXPECT_EQ(fs::file_size(archive), 40u) << "the core's file is left as it was";
+}
+
+// PATH without an opener, so that starting one fails.
+struct NoOpener {
+  test::TempDir empty;
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  NoOpener() { ::setenv("PATH", empty.path().c_str(), 1); }
+  ~NoOpener() { ::setenv("PATH", saved.c_str(), 1); }
+};
+
+TEST(SaveLogs, AFileManagerThatCannotStartLeavesTheArchiveNamedInFullAndOneCode) {
+  LogsFixture s;
+  Launcher state = Launcher::create(s.data);
+  s.config.paths.taverinExe.clear();
+  NoOpener no_opener;
+  auto r = save_logs(state, s.config, false, s.seams);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().text().starts_with("The logs were saved as " + s.launcher_only().string() +
+                                           ", but the folder could not be shown: "))
+      << r.error().text();
+  EXPECT_TRUE(fs::is_regular_file(s.launcher_only()));
+
+  auto opened = open_logs(state);
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.error().text(), "Opening the logs folder: No such file or directory (os error 2)");
+}
+
 TEST(SaveLogs, TheArchiveIsShownAndTheLogsFolderOpens) {
   LogsFixture s;
   test::TempDir opener;
@@ -242,6 +283,15 @@ TEST(SaveLogs, TheArchiveIsShownAndTheLogsFolderOpens) {
   EXPECT_EQ((*r)["path"], s.launcher_only().string());
   EXPECT_TRUE((*r)["warning"].is_string());
 
+  // The notice's button shows the archive Export logs wrote, and nothing else it might be handed.
+  for (const std::string& elsewhere : {std::string("relative/logs.zip"), s.data.string(),
+                                       (s.data / "gone.zip").string(), (s.data / "settings.ini").string()}) {
+    auto refused = open_logs(state, elsewhere);
+    ASSERT_FALSE(refused) << elsewhere;
+    EXPECT_EQ(refused.error().text(), "The logs archive is no longer there");
+  }
+  ASSERT_TRUE(open_logs(state, s.launcher_only().string()));
+
   fs::remove_all(s.data / "logs");
   ASSERT_TRUE(open_logs(state));
   EXPECT_TRUE(fs::is_directory(s.data / "logs"));
@@ -251,9 +301,9 @@ TEST(SaveLogs, TheArchiveIsShownAndTheLogsFolderOpens) {
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
     seen = test::read_text(opener / "calls.txt");
-    if (std::count(seen.begin(), seen.end(), '\n') >= 2) break;
+    if (std::count(seen.begin(), seen.end(), '\n') >= 3) break;
   }
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 2) << seen;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), '\n'), 3) << seen;
   EXPECT_NE(seen.find((s.data / "logs").string() + "\n"), std::string::npos) << seen;
 }
 

@@ -3,12 +3,16 @@
 // that reaches settings.ini on disk.
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/digest.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
 #include "support/webdriver.hpp"
@@ -230,6 +234,74 @@ TEST_F(PlayRoad, TheSavesImportWaitsForTheGameToEnd) {
   EXPECT_TRUE(wait_for("document.querySelector('[data-testid=saves-game-running]') === null"))
       << text_of("[data-testid=saves-panel]");
 }
+
+// PLAY while a mod's removal holds the operation lock: the refusal names that job, in the
+// player's language. The removal is held at its first read of the mods record, a pipe the test
+// writes the record into once PLAY has been answered.
+class PlayWhileAModJobRuns : public PlayRoad,
+                             public testing::WithParamInterface<std::pair<const char*, const char*>> {};
+
+TEST_P(PlayWhileAModJobRuns, IsRefusedWithTheJobNamed) {
+  const auto [language, sentence] = GetParam();
+  const fs::path mods = core_dir() / "mods";
+  fs::create_directories(mods);
+  std::ofstream(mods / "fp_drivecam.dll") << "camera code";
+  const std::string record =
+      Json{{"schema", 1},
+           {"mods",
+            {{"fp-drivecam",
+              {{"version", "v0.5.0"},
+               {"files", Json::array({{{"path", "fp_drivecam.dll"}, {"sha256", test::sha256_hex("camera code")}}})},
+               {"dirs", Json::array()}}}}}}
+          .dump(2) +
+      "\n";
+  std::ofstream(mods / "launcher-mods.json") << record;
+  start(language);
+  go_to("mods");
+  const std::string remove_button =
+      "[...document.querySelectorAll('li.mod[data-mod=\"fp-drivecam\"] button')]"
+      ".find((b) => b.textContent.trim() !== '')";
+  ASSERT_TRUE(wait_for(remove_button));
+
+  fs::remove(mods / "launcher-mods.json");
+  ASSERT_EQ(::mkfifo((mods / "launcher-mods.json").c_str(), 0600), 0);
+  run(remove_button + ".click();");
+  // A writer can open the pipe once the job has opened it to read: from then on it holds the lock.
+  int writer = -1;
+  ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+                writer = ::open((mods / "launcher-mods.json").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer < 0) return std::nullopt;
+                return Json(true);
+              }).has_value())
+      << "the removal never read the record";
+
+  go_to("play");
+  click("[data-testid=play-button]");
+  const bool refused = wait_for("document.querySelector('[data-testid=failure-notice] .body')");
+  const std::string body = text_of("[data-testid=failure-notice] .body");
+  const fs::path dir = fs::read_symlink("/proc/self/exe").parent_path() / "screenshots";
+  fs::create_directories(dir);
+  std::ofstream(dir / ("play-refused-" + std::string(language) + ".png"), std::ios::binary)
+      << driver().screenshot_png();
+
+  // The job goes on and ends as the player asked.
+  ASSERT_EQ(::write(writer, record.data(), record.size()), static_cast<ssize_t>(record.size()));
+  ::close(writer);
+  ASSERT_TRUE(refused) << "PLAY was not refused";
+  EXPECT_NE(body.find(sentence), std::string::npos) << body;
+  ASSERT_TRUE(Launcher::poll([&]() -> std::optional<Json> {
+                if (fs::exists(mods / "fp_drivecam.dll")) return std::nullopt;
+                return Json(true);
+              }).has_value())
+      << "the removal did not finish";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, PlayWhileAModJobRuns,
+    testing::Values(std::pair("en", "A mod is being installed or removed: wait until it ends, then try again."),
+                    std::pair("de", "Ein Mod wird gerade installiert oder entfernt: Warten Sie, bis das "
+                                    "abgeschlossen ist, und versuchen Sie es dann erneut.")),
+    [](const auto& info) { return std::string(info.param.first); });
 
 // Every language on the screens a run goes through: PLAY's label stays inside the button and the
 // headline inside its block; a screenshot of each screen is kept under the build folder.

@@ -83,5 +83,44 @@ INSTANTIATE_TEST_SUITE_P(Languages, ShortcutsQuestion,
                          testing::Values(Asked{"en", "Shortcuts", "No"}, Asked{"ru", "Ярлыки", "Нет"}),
                          [](const testing::TestParamInfo<Asked>& info) { return std::string(info.param.language); });
 
+// A home without a Desktop folder (none named in the user's folders, none at ~/Desktop): Yes
+// still writes the applications-menu entry and the notice says the desktop one was left out.
+TEST(ShortcutsWithoutADesktop, YesWritesTheMenuEntryAndSaysTheDesktopOneWasLeftOut) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
+  test::TempDir home;
+  auto launcher = Launcher::start_set_up(home.path(), {{"language", "de"}, {"shortcutsAsked", false}},
+                                         /*beside_core=*/true);
+  ASSERT_TRUE(launcher.wait_for_frame());
+  auto& driver = launcher.driver();
+  auto body = Launcher::poll([&]() -> std::optional<Json> {
+    Json b = driver.execute("const p = document.querySelector('[data-testid=shortcuts-prompt] .body'); return p ? p.textContent : null;");
+    if (b.is_null()) return std::nullopt;
+    return b;
+  });
+  ASSERT_TRUE(body.has_value()) << "the shortcuts question never showed";
+  EXPECT_EQ(*body, "Eine Verknüpfung auf dem Schreibtisch und im Anwendungsmenü anlegen?");
+  driver.execute(
+      "[...document.querySelectorAll('[data-testid=shortcuts-prompt] button')]"
+      "  .find((b) => b.textContent.trim() === 'Ja').click();");
+  auto notice = Launcher::poll([&]() -> std::optional<Json> {
+    Json n = driver.execute(
+        "const n = document.querySelector('.notice.warn');"
+        "return n ? { title: n.querySelector('.title').textContent, body: n.querySelector('.body').textContent } : null;");
+    if (n.is_null()) return std::nullopt;
+    return n;
+  });
+  ASSERT_TRUE(notice.has_value()) << "no notice after Yes";
+  EXPECT_EQ(notice->at("title"), "Verknüpfung nur im Anwendungsmenü erstellt");
+  EXPECT_EQ(notice->at("body"),
+            fmt::format("Es gibt keinen Schreibtisch-Ordner ({}), daher fehlt die Verknüpfung dort.",
+                        (home / "Desktop").string()));
+  const fs::path entry = home / ".local" / "share" / "applications" / "Velmo.desktop";
+  EXPECT_TRUE(fs::is_regular_file(entry)) << entry;
+  EXPECT_FALSE(fs::exists(home / "Desktop"));
+  auto dir = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "prompts";
+  fs::create_directories(dir);
+  EXPECT_TRUE(keep_display_picture(driver, dir / "shortcuts-no-desktop-de.png"));
+}
+
 }  // namespace
 }  // namespace velmo::e2e

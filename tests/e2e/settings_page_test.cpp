@@ -151,7 +151,7 @@ TEST_F(SettingsPage, CreateShortcutsWritesBothEntriesIntoTheUsersFolders) {
   tab("paths");
   click("[data-testid=\"create-shortcuts\"] button");
   ASSERT_TRUE(until("[...document.querySelectorAll('[data-notice]')].some((n) =>"
-                    "  n.textContent.includes('Shortcuts created on the Desktop and in the Start menu'))"))
+                    "  n.textContent.includes('Shortcuts created on the desktop and in the applications menu'))"))
       << driver().execute("return document.querySelector('[data-testid=\"notice-host\"]').textContent;").dump();
   for (const fs::path& link : {home_.path() / "Desktop" / "Velmo.desktop", home_.path() / "share" / "applications" / "Velmo.desktop"}) {
     std::string text = read(link);

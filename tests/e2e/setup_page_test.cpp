@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include "platform/process.hpp"
 #include "support/configured_home.hpp"
 #include "support/fake_programs.hpp"
 #include "support/temp_dir.hpp"
@@ -27,12 +30,13 @@ class SetupPage : public testing::Test {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "needs an X server (scripts/test.sh)";
   }
 
-  // A launcher past the first-run form, its stand-in registry holding an empty pagefile list,
-  // and pkexec played by the fake with the given answer.
-  void start(const std::string& language, const std::string& pkexec_answer) {
+  // A launcher past the first-run form, its stand-in registry holding an empty pagefile list
+  // (or, without `pagefile`, nothing: a Linux machine as it is), and pkexec played by the fake
+  // with the given answer.
+  void start(const std::string& language, const std::string& pkexec_answer, bool pagefile = true) {
     lay_out_configured_home(home_.path(), {{"language", language}});
     const fs::path data = home_.path() / "config" / "app.velmo.launcher";
-    std::ofstream(data / "registry-standin.txt") << kPagefileKey << "\tPagingFiles\tREG_MULTI_SZ\t\\0\n";
+    if (pagefile) std::ofstream(data / "registry-standin.txt") << kPagefileKey << "\tPagingFiles\tREG_MULTI_SZ\t\\0\n";
 
     test::install_fake("fake_pkexec", bin_.path(), "pkexec");
     std::ofstream(bin_ / "fake-pkexec.json") << Json{{"answer", pkexec_answer}}.dump();
@@ -64,7 +68,7 @@ class SetupPage : public testing::Test {
           "const r = document.querySelector('[data-check=pagefile]');"
           "const busy = document.querySelector('[data-testid=setup-checks]')?.getAttribute('aria-busy') === 'true';"
           "if (!r || busy) return null;"
-          "return { tone: [...r.classList].find((c) => ['ok','warn','bad','rec','busy'].includes(c)),"
+          "return { tone: [...r.classList].find((c) => ['ok','warn','bad','rec','busy','na'].includes(c)),"
           "  detail: r.querySelector('.detail').textContent, button: r.querySelector('.end button')?.textContent.trim() ?? null,"
           "  result: r.querySelector('[data-testid=check-result]')?.textContent ?? null,"
           "  failed: !!r.querySelector('.result.failed') };");
@@ -125,6 +129,101 @@ TEST_F(SetupPage, ADeclinedApprovalShowsTheFailureAndTheRowStays) {
   ASSERT_TRUE(still) << "no failure text showed";
   EXPECT_EQ(still->at("failed"), true);
   EXPECT_EQ(still->at("result"), "Изменение не внесено (разрешение администратора отклонено или не получено).");
+}
+
+// What the system clipboard holds, read as another program would.
+std::optional<std::string> system_clipboard() {
+  return platform::run_capture("xclip", {"-o", "-selection", "clipboard"});
+}
+
+// The controls of the page that a shown notice lies over: none may be.
+constexpr const char* kCoveredControls =
+    "const boxes = [...document.querySelectorAll('[data-testid=notice-host] .notice')].map((n) => n.getBoundingClientRect());"
+    "const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;"
+    "return [...document.querySelectorAll('.setup button, .setup input, .setup [role=switch], .setup a')]"
+    "  .filter((c) => { const r = c.getBoundingClientRect(); return r.width > 0 && boxes.some((b) => meets(b, r)); })"
+    "  .map((c) => c.textContent.trim() || c.getAttribute('aria-label'));";
+
+TEST_F(SetupPage, CopyMyPcInfoPutsTheSummaryOnTheSystemClipboardAndItsNoticeCoversNoControl) {
+  ASSERT_NO_FATAL_FAILURE(start("de", "approve"));
+  ASSERT_TRUE(pagefile_row("bad"));
+  // The page's own click, as the player's: the back end answers after the click has been handled.
+  ASSERT_NE(driver().execute("return document.querySelector('[data-testid=help-panel] .help > button').textContent;")
+                .get<std::string>()
+                .find("PC-Infos"),
+            std::string::npos);
+  ASSERT_TRUE(driver().press("[data-testid=help-panel] .help > button"));
+  auto notice = Launcher::poll([&]() -> std::optional<Json> {
+    Json n = driver().execute(
+        "const n = document.querySelector('[data-testid=notice-host] .notice');"
+        "return n ? { tone: n.className, text: n.textContent } : null;");
+    if (n.is_null()) return std::nullopt;
+    return n;
+  });
+  ASSERT_TRUE(notice) << "no notice after the copy";
+  EXPECT_NE(notice->at("tone").get<std::string>().find("info"), std::string::npos) << notice->dump();
+  EXPECT_NE(notice->at("text").get<std::string>().find("Zwischenablage"), std::string::npos) << notice->dump();
+  auto copied = Launcher::poll([&]() -> std::optional<Json> {
+    auto text = system_clipboard();
+    if (!text || !text->starts_with("Velmo launcher info")) return std::nullopt;
+    return Json(*text);
+  });
+  ASSERT_TRUE(copied) << "the clipboard holds: " << system_clipboard().value_or("(nothing)");
+  EXPECT_NE(copied->get<std::string>().find("Launcher: "), std::string::npos);
+
+  // The notice stands where it covers none of the page's controls.
+  auto settled = Launcher::poll([&]() -> std::optional<Json> {
+    Json covered = driver().execute(kCoveredControls);
+    if (covered != Json::array()) return std::nullopt;
+    return covered;
+  });
+  EXPECT_TRUE(settled) << driver().execute(kCoveredControls).dump();
+  const fs::path pictures = fs::path(VELMO_BUILD_DIR) / "test-artefacts" / "setup";
+  fs::create_directories(pictures);
+  EXPECT_TRUE(keep_display_picture(driver(), pictures / "de-notice.png"));
+}
+
+TEST_F(SetupPage, TheHeadCountsWhatTheRowsShowAndWindowsSettingsDoNotApplyHere) {
+  ASSERT_NO_FATAL_FAILURE(start("ru", "approve", /*pagefile=*/false));
+  auto na = pagefile_row("na");
+  ASSERT_TRUE(na) << "the pagefile row never read as not applying";
+  EXPECT_EQ(na->at("detail"), "Настройка Windows: в этой системе не применяется.");
+  EXPECT_TRUE(na->at("button").is_null());
+  Json head = driver().execute(
+      "const rows = [...document.querySelectorAll('.setup .chk')];"
+      "const tone = (t) => rows.filter((r) => r.classList.contains(t)).length;"
+      "return { summary: document.querySelector('[data-testid=setup-summary]').textContent,"
+      "  ok: tone('ok'), counted: rows.length - tone('na'), problems: tone('warn') + tone('bad'),"
+      "  buttons: [...document.querySelectorAll('.setup > .head .acts button')].map((b) => b.textContent.trim()),"
+      "  help: [...document.querySelectorAll('[data-testid=help-panel] button')].map((b) => b.textContent.trim()) };");
+  const std::string summary = head.at("summary");
+  if (head.at("ok") == head.at("counted")) {
+    EXPECT_NE(summary.find(fmt::format("Всё в порядке: {}", head.at("counted").get<int>())), std::string::npos) << summary;
+  } else {
+    EXPECT_NE(summary.find(fmt::format("В порядке: {} из {}", head.at("ok").get<int>(), head.at("counted").get<int>())),
+              std::string::npos) << summary;
+  }
+  // No fix-all button that can only read "Nothing to fix"; no community button this build cannot open.
+  if (head.at("problems") == 0) EXPECT_EQ(head.at("buttons"), Json::array({"Проверить снова"})) << head.dump();
+  for (const auto& label : head.at("help")) EXPECT_EQ(label.get<std::string>().find("Discord"), std::string::npos);
+
+  // Check again shows that it runs, then when it ran.
+  driver().execute("document.querySelector('.setup > .head .acts button').click();");
+  auto running = Launcher::poll([&]() -> std::optional<Json> {
+    Json r = driver().execute("return document.querySelector('[data-testid=setup-checking]') ? true : null;");
+    if (r.is_null()) return std::nullopt;
+    return r;
+  }, std::chrono::seconds(5), std::chrono::milliseconds(10));
+  EXPECT_TRUE(running) << "no sign of the check running";
+  auto ran = Launcher::poll([&]() -> std::optional<Json> {
+    Json r = driver().execute(
+        "const e = document.querySelector('[data-testid=setup-checked-at]'); return e ? e.textContent : null;");
+    if (r.is_null()) return std::nullopt;
+    return r;
+  });
+  ASSERT_TRUE(ran) << "the finished check never said when it ran";
+  EXPECT_NE(ran->get<std::string>().find("проверено в "), std::string::npos) << *ran;
+  screenshot("ru-not-applying");
 }
 
 TEST_F(SetupPage, TheGermanPageFits) {

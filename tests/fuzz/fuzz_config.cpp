@@ -10,28 +10,13 @@
 namespace {
 
 using velmo::Config;
-using velmo::settings::JsonNode;
-
-// "-0": the file's reader refuses it as a negative number, while the parsed value that arrives as
-// an argument holds a plain zero (and a page's JSON.stringify never writes "-0").
-bool has_minus_zero(const JsonNode& n) {
-  if (n.type == JsonNode::Type::negative && n.negative == 0) return true;
-  for (const auto& item : n.items) {
-    if (has_minus_zero(item)) return true;
-  }
-  for (const auto& member : n.members) {
-    if (has_minus_zero(member.second)) return true;
-  }
-  return false;
-}
 
 void one(std::string_view input) {
   auto from_file = velmo::parse_config_json(input);
   auto tree = velmo::settings::parse_json_strict(input);
   // The page's message is read by the ordinary parser, which keeps the last of repeated keys.
   auto value = nlohmann::ordered_json::parse(input, nullptr, false);
-  if (tree && !value.is_discarded() && !velmo::fuzz::has_repeated_key(*tree) &&
-      !has_minus_zero(*tree)) {
+  if (tree && !value.is_discarded() && !velmo::fuzz::has_repeated_key(*tree)) {
     auto from_command = velmo::config_from_value(value);
     FUZZ_CHECK(from_file.has_value() == from_command.has_value(),
                "the file reading {} and the command reading {}",

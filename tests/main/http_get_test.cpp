@@ -292,6 +292,30 @@ TEST_F(HttpGet, ASilentServerTimesOutButASlowSteadyOneDoesNot) {
   EXPECT_EQ(read_all(*slow).size(), 600u);
 }
 
+TEST_F(HttpGet, ATricklingServerIsCutOffAtTheWholeRequestsLimit) {
+  // Never silent for long, so only the limit on the whole request can end it.
+  server.on("/velmo-launcher/velmo/releases/latest/trickle", Reply::paced("x", 400, 20ms));
+  auto c = make_release_client(15s, 20s, test::kTestReleaseHosts, 1500ms);
+  ASSERT_TRUE(c);
+  auto body = http_get(*c, "https://github.com/velmo-launcher/velmo/releases/latest/trickle");
+  std::string why;
+  if (!body) {
+    why = body.error().text();
+  } else {
+    std::byte buf[64];
+    for (;;) {
+      auto n = body->read(buf);
+      if (!n) {
+        why = n.error().text();
+        break;
+      }
+      ASSERT_NE(*n, 0u) << "the whole trickle was read";
+    }
+  }
+  EXPECT_TRUE(why.ends_with("the answer did not arrive in full within 1.5 s")) << why;
+  EXPECT_EQ(make_release_client(15s, 20s, test::kTestReleaseHosts)->settings().total_timeout, 30s);
+}
+
 TEST_F(HttpGet, APerRequestTimeOutTakesThePlaceOfTheClients) {
   Reply late = Reply::text("late");
   late.head_delay = 600ms;

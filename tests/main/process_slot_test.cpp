@@ -82,28 +82,36 @@ TEST(Kind, TextsAndLabels) {
   EXPECT_EQ(kind_json(Kind::shaders), "shaders");
 }
 
-TEST(LauncherState, CopiesShareEveryCellAndPoisonRefusesTryLocks) {
+TEST(LauncherState, CopiesShareEveryCellAndTheLockNamesItsHolder) {
   Launcher a = Launcher::create("/data");
   Launcher b = a;
   b.benchmark->running.store(1);
   EXPECT_EQ(a.benchmark->running.load(), 1);
   {
-    auto held = a.operation_lock->try_lock();
+    auto held = a.operation_lock->try_take(Operation::benchmark);
     ASSERT_TRUE(held);
-    EXPECT_FALSE(b.operation_lock->try_lock());  // busy: refused at once, never waited for
+    auto refused = take_operation_lock(b, Operation::game_start);  // refused at once, never waited for
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().text(), "A benchmark is running: wait until it ends or stop it, then try again.");
+    auto moved = std::move(*held);
+    EXPECT_EQ(b.operation_lock->holder(), Operation::benchmark);
   }
-  EXPECT_TRUE(b.operation_lock->try_lock());
-  // A holder that fails by throwing poisons the lock; one that returns an error does not.
+  EXPECT_EQ(b.operation_lock->holder(), Operation::none);
+  // A holder that fails by throwing leaves the lock to whoever comes next, and takes its name along.
   try {
-    auto g = a.operation_lock->try_lock();
+    auto g = a.operation_lock->try_take(Operation::mods);
     throw std::runtime_error("fatal");
   } catch (const std::exception&) {
   }
-  EXPECT_TRUE(b.operation_lock->poisoned());
-  EXPECT_FALSE(b.operation_lock->try_lock());
-  bool poisoned = false;
-  auto waited = b.operation_lock->lock(poisoned);  // the cache clearing takes it all the same
-  EXPECT_TRUE(poisoned);
+  EXPECT_EQ(b.operation_lock->holder(), Operation::none);
+  EXPECT_TRUE(take_operation_lock(b, Operation::game_start));
+  try {
+    auto g = a.operation_lock->try_take(Operation::mods);
+    throw std::runtime_error("fatal");
+  } catch (const std::exception&) {
+  }
+  auto waited = b.operation_lock->take_waiting(Operation::shader_cache);
+  EXPECT_EQ(a.operation_lock->holder(), Operation::shader_cache);
 }
 
 }  // namespace

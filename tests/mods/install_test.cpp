@@ -227,6 +227,32 @@ TEST_F(ModInstall, TheFileCapPassesItsOwnSizeAndRefusesOneByteMore) {
   EXPECT_EQ(snapshot(mods()), before);
 }
 
+TEST_F(ModInstall, TheTotalCapCountsEveryFileOfTheInstall) {
+  const std::string part(600 * 1024, 'x');
+  InstallLimits limits{.total_cap = 1024 * 1024};
+  Mod over = archive_mod(ZipBuilder().file("a.dll", part).file("d/b.dll", part));
+  auto refused = install(over, {}, limits);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "The mod unpacks to more than the 1 MiB the launcher allows: nothing was written");
+  EXPECT_TRUE(snapshot(mods()).empty());
+  EXPECT_TRUE(install(archive_mod(ZipBuilder().file("a.dll", part)), {}, limits));
+}
+
+TEST_F(ModInstall, ANameTooLongForTheSystemIsRefusedAsSuch) {
+  const std::string part(256, 'n');
+  auto refused = install(archive_mod(ZipBuilder().file(part + ".dll", "x")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(),
+            "The archive holds `" + part + ".dll`, a name too long for this system: nothing was written");
+  std::string deep;
+  for (int i = 0; i < 20; ++i) deep += std::string(250, 'd') + "/";
+  auto too_deep = install(archive_mod(ZipBuilder().file(deep + "a.dll", "x")));
+  ASSERT_FALSE(too_deep);
+  EXPECT_TRUE(too_deep.error().text().starts_with(deep + "a.dll cannot be placed in the mods folder: nothing was written: "))
+      << too_deep.error().text();
+  EXPECT_TRUE(too_deep.error().text().ends_with("(os error 36)")) << too_deep.error().text();
+}
+
 TEST(ModInstallCap, TheRealCapIs192MiB) { EXPECT_EQ(InstallLimits{}.file_cap, 201'326'592u); }
 
 TEST_F(ModInstall, RefusesFilesTheLauncherDidNotPutThere) {

@@ -144,14 +144,14 @@ TEST_F(ModCommands, RefusesBeforeAnythingIsRequested) {
   EXPECT_EQ(unknown.error().text(), "Radio is not in the mods catalogue");
 
   {
-    auto held = state.operation_lock->try_lock();
+    auto held = state.operation_lock->try_take(Operation::runtimes);
     ASSERT_TRUE(held);
     auto busy = install("radio");
     ASSERT_FALSE(busy);
-    EXPECT_EQ(busy.error().text(), "An installation is already in progress");
+    EXPECT_EQ(busy.error().text(), busy_text(Operation::runtimes));
     auto busy_removal = remove("radio");
     ASSERT_FALSE(busy_removal);
-    EXPECT_EQ(busy_removal.error().text(), "An installation is already in progress");
+    EXPECT_EQ(busy_removal.error().text(), busy_text(Operation::runtimes));
   }
   ASSERT_TRUE(state.process->with([](ProcessSlot& s) { s.kind = 0; }));
   auto running = install("radio");
@@ -265,7 +265,7 @@ TEST_F(ModCommands, TheFirstStatusAfterAStopFinishesTheJobItFinds) {
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(5));
 
   {
-    auto held = state.operation_lock->try_lock();
+    auto held = state.operation_lock->try_take(Operation::mods);
     ASSERT_TRUE(held);
     ASSERT_TRUE(mods_status(state, exe, context()));
     EXPECT_TRUE(fs::exists(mods() / kJournalName));

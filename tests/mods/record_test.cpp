@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "mods/record.hpp"
+#include "support/entry_name_cases.hpp"
 #include "support/temp_dir.hpp"
 
 namespace velmo::mods {
@@ -22,7 +23,9 @@ TEST(CheckModPath, AcceptsPlainRelativePathsAndRefusesEverythingElse) {
       {"a.dll", "a.dll"},
       {"sub//dir\\x.asi/", "sub/dir/x.asi"},
       {"Ünïcode/файл.dll", "Ünïcode/файл.dll"},
-      {"CON", "CON"},
+      {"./a.dll", "a.dll"},
+      {"CON", std::nullopt},
+      {"sub/com1.txt", std::nullopt},
       {"", std::nullopt},
       {"//", std::nullopt},
       {"/abs.dll", std::nullopt},
@@ -49,6 +52,21 @@ TEST(CheckModPath, AcceptsPlainRelativePathsAndRefusesEverythingElse) {
     } else {
       ASSERT_FALSE(r) << c.text;
       EXPECT_EQ(r.error().text(), "`" + c.text + "` is not a path inside the mods folder");
+    }
+  }
+}
+
+TEST(CheckModPath, FollowsTheArchiveNameRuleAndNamesATooLongName) {
+  for (const auto& c : test::entry_name_cases()) {
+    auto r = check_mod_path(c.name);
+    if (c.path) {
+      ASSERT_TRUE(r) << c.name << ": " << r.error().text();
+      EXPECT_EQ(mod_path_key(*r), *c.path);
+    } else {
+      ASSERT_FALSE(r) << c.name;
+      EXPECT_EQ(r.error().text(), c.fault == EntryNameFault::too_long
+                                      ? "`" + c.name + "` is a name too long for this system"
+                                      : "`" + c.name + "` is not a path inside the mods folder");
     }
   }
 }

@@ -172,6 +172,22 @@ TEST_F(PcChecks, ThePagefileAsTheRegistryHoldsIt) {
   }
 }
 
+// Off Windows a setting the registry stand-in does not hold is no finding: the row says it does
+// not apply, asks for nothing and offers no fix; a value the stand-in holds is still judged.
+TEST_F(PcChecks, WindowsSettingsWithoutAValueDoNotApplyElsewhere) {
+  env.windows_settings = false;
+  registry.clear();
+  for (const char* id : {"pagefile", "hags"}) {
+    auto r = row(checks(), id);
+    EXPECT_EQ(r["status"], "na") << id;
+    EXPECT_EQ(r["detail"], "Does not apply on this system.") << id;
+    EXPECT_EQ(r["fix"], nullptr) << id;
+    EXPECT_EQ(r["expected"], nullptr) << id;
+  }
+  registry[{std::string(kPagefileKey), "PagingFiles"}] = R"(\0)";
+  EXPECT_EQ(row(checks(), "pagefile")["status"], "bad");
+}
+
 TEST_F(PcChecks, HardwareSchedulingValues) {
   struct Case { std::optional<std::string> value; const char* detail; bool fix; };
   const Case cases[] = {{"0x2", "On.", false},
@@ -226,6 +242,15 @@ TEST_F(PcChecks, GameFilesAreCheckedForPresenceAndSize) {
             "Missing or of another size: f1.bin, f2.bin, f3.bin, f4.bin, f5.bin (+2). PLAY still starts; if the game "
             "stops while loading, copy the whole game again from your Xbox.");
   EXPECT_EQ(r["measured"], text("{found} of {all} files", {{"all", "9"}, {"found", "2"}}));
+
+  // A file whose size this build does not know is only looked for, and the row says so.
+  manifest.push_back({"nosize.bin", std::nullopt, std::nullopt});
+  for (int i = 0; i < 9; ++i) dir.write("game/f" + std::to_string(i) + ".bin", "x");
+  dir.write("game/nosize.bin", "any");
+  r = row(checks(), "gamefiles");
+  EXPECT_EQ(r["status"], "ok");
+  EXPECT_EQ(r["detail"], "All 10 files are there; 9 sizes checked.");
+  EXPECT_EQ(r["expected"], text("{all} files; {sized} sizes checked", {{"all", "10"}, {"sized", "9"}}));
 
   config.launch.advanced = "TAVERIN_SKIP_FILE_CHECK=1";
   EXPECT_EQ(row(checks(), "gamefiles")["detail"], "Not checked: TAVERIN_SKIP_FILE_CHECK is set.");

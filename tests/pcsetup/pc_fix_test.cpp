@@ -110,13 +110,22 @@ TEST_F(Fixes, ADeclinedOrImpossibleApprovalLeavesTheStandInAsItWas) {
   EXPECT_EQ(check("hags")["detail"], "On.");
 }
 
+TEST_F(Fixes, APowerShellThatCannotStartIsNamedApartFromADeclinedApproval) {
+  env_.run_elevated_script = [](const std::string&) { return ElevatedStep::not_started; };
+  auto r = fix("pagefile");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "PowerShell could not be started: the change was not made.");
+}
+
 TEST_F(Fixes, TheGpuPreferenceIsThePlayersOwnAndNeedsNoApproval) {
   EXPECT_EQ(check("gpupref")["status"], "warn");
   EXPECT_EQ(fix("gpupref").value_or(""), "taverin.exe now runs on the High performance GPU.");
   EXPECT_FALSE(pkexec_.asked());
   EXPECT_EQ(check("gpupref")["status"], "ok");
-  env_.add_gpu_preference = [](const fs::path&) { return false; };
+  env_.add_gpu_preference = [](const fs::path&) { return platform::RegistryWriteResult{}; };
   EXPECT_EQ(fix("gpupref").error().text(), "Windows refused the GPU preference.");
+  env_.add_gpu_preference = [](const fs::path&) { return platform::RegistryWriteResult{false, false}; };
+  EXPECT_EQ(fix("gpupref").error().text(), "reg.exe could not be started: the GPU preference was not set.");
 }
 
 TEST_F(Fixes, TheHeapFixDeletesTheMarkerAndAsksForTheProbedSize) {
@@ -147,6 +156,8 @@ TEST_F(Fixes, TheHeapFixDeletesTheMarkerAndAsksForTheProbedSize) {
     EXPECT_EQ(fix("nvprofile").error().text(),
               "NVIDIA's shader heap was not raised (administrator approval declined or failed).");
   }
+  outcome = HeapRaise{false, 0, false};
+  EXPECT_EQ(fix("nvprofile").error().text(), "PowerShell could not be started: NVIDIA's shader heap was not raised.");
 }
 
 }  // namespace

@@ -41,10 +41,15 @@ TEST(SystemProbe, TheAdapterFilterKeepsOnlyRealAdapters) {
       {"laptop, NVIDIA first",
        {adapter("RTX 4070 Laptop", kVendorNvidia, 8 * GiB), adapter("Intel Iris Xe", kVendorIntel, 0)},
        "RTX 4070 Laptop", 2},
+      {"a virtual display adapter before the card",
+       {adapter("Virtual Display Adapter", 0x1234, std::nullopt), adapter(std::string("RTX 4070\0\0", 10), kVendorNvidia, 12 * GiB)},
+       "RTX 4070", 1},
   };
   for (const auto& c : cases) {
     auto probe = probe_system_from(c.adapters, 32 * GiB);
     EXPECT_EQ(probe.gpu, c.gpu) << c.what;
+    // The hardware page names the very same adapter.
+    EXPECT_EQ(hardware_from(c.adapters, std::nullopt, 8).gpu.value_or(""), c.gpu) << c.what;
     EXPECT_EQ(probe.adapter_count, c.count) << c.what;
     if (c.gpu.empty()) EXPECT_EQ(probe.vram_gib, 0) << c.what;
   }

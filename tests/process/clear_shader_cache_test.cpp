@@ -218,20 +218,18 @@ TEST_F(ClearCache, RefusedWhileTheGameRunsBeforeAnyCheck) {
 
 TEST_F(ClearCache, WaitsForTheOperationLockAndTakesAPoisonedOne) {
   fill_cache();
-  auto held = state_.operation_lock->try_lock();
+  auto held = state_.operation_lock->try_take(Operation::mods);
   ASSERT_TRUE(held);
   auto waiting = std::async(std::launch::async, [&] { return clear(); });
   EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-  held.reset();
+  *held = OperationLock::Guard();
   EXPECT_EQ(waiting.get().value(), 192u);
 
   try {
-    bool poisoned = false;
-    auto guard = state_.operation_lock->lock(poisoned);
+    auto guard = state_.operation_lock->try_take(Operation::mods);
     throw 1;
   } catch (int) {
   }
-  ASSERT_TRUE(state_.operation_lock->poisoned());
   fill_cache();
   EXPECT_EQ(clear().value(), 192u);
 }
@@ -276,7 +274,7 @@ TEST(ClearCacheCommand, WaitsForTheLockOffTheCommandThreadSoAStopIsAnswered) {
 
   // Made before the lock is taken, so that it ends (with its waiting clear) after the release.
   Bridge bridge(rig.state, rig.app);
-  auto held = rig.state.operation_lock->try_lock();  // another task's, for as long as it runs
+  auto held = rig.state.operation_lock->try_take(Operation::runtimes);  // another task's, for as long as it runs
   ASSERT_TRUE(held);
   Answer clear, stop;
   ASSERT_TRUE(bridge.dispatch("clear_shader_cache", Json{{"config", *config_to_json(rig.config)}},
@@ -288,7 +286,7 @@ TEST(ClearCacheCommand, WaitsForTheLockOffTheCommandThreadSoAStopIsAnswered) {
   ASSERT_TRUE(rig.wait_final());
   EXPECT_EQ(rig.final_status()["message"], "Game stopped");
 
-  held.reset();
+  *held = OperationLock::Guard();
   ASSERT_TRUE(clear.ready(std::chrono::seconds(10)));
   Reply freed = clear.future.get();
   ASSERT_TRUE(freed) << freed.error();

@@ -124,7 +124,7 @@ TEST(StartProcess, OnlyPlayTakesTheDiagnosticSwitchAndTheChanges) {
   EXPECT_EQ(load_stats(rig.launcher_folder).lastStartAt, std::nullopt);
 }
 
-using Held = std::optional<PoisonMutex::Guard>;
+using Held = std::optional<OperationLock::Guard>;
 
 struct Refusal {
   const char* name;
@@ -152,9 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Whatever task holds the operation lock, the start does not wait for it.
         Refusal{"OperationLockHeld",
-                [](test::SessionRig& rig) { return rig.state.operation_lock->try_lock(); },
+                [](test::SessionRig& rig) { return Held(*rig.state.operation_lock->try_take(Operation::benchmark)); },
                 {},
-                "Runtime installation is in progress"},
+                "A benchmark is running: wait until it ends or stop it, then try again."},
         Refusal{"GameFilesBeingChecked",
                 [](test::SessionRig& rig) {
                   rig.state.game_files_running->store(true);

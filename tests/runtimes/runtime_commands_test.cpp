@@ -22,15 +22,15 @@ class Job : public test::RuntimeRig, public ::testing::Test {
   Result<Json> ok_job() {
     return job(core / "taverin.exe", [](const fs::path&) { return Status{}; });
   }
-  bool lock_free() { return state.operation_lock->try_lock().has_value(); }
+  bool lock_free() { return state.operation_lock->try_take(Operation::mods).has_value(); }
 
   Launcher state = Launcher::create(dir.path() / "data");
 };
 
 TEST_F(Job, EveryRefusalHasItsTextAndLeavesTheLockFree) {
   {
-    auto held = state.operation_lock->try_lock();
-    EXPECT_EQ(ok_job().error().text(), "An installation is already in progress");
+    auto held = state.operation_lock->try_take(Operation::mods);
+    EXPECT_EQ(ok_job().error().text(), busy_text(Operation::mods));
   }
   ASSERT_TRUE(state.process->with([](ProcessSlot& s) { s.kind = 0; }));
   EXPECT_EQ(ok_job().error().text(), "Stop the current TAVERIN operation before installing runtimes");
@@ -63,11 +63,15 @@ TEST_F(Job, TheWorkerGetsTheCoreFolderAndTheAnswerShowsTheStateAfterIt) {
   EXPECT_EQ((*r)[0]["status"], "Verified");
 }
 
-TEST_F(Job, AJobThatThrowsIsRefusedOnceThenTheNextRuns) {
+TEST_F(Job, AJobThatThrowsLeavesTheLockToTheNextTakerWhateverItIs) {
   EXPECT_THROW(job(core / "taverin.exe", [](const fs::path&) -> Status { throw std::runtime_error("fault"); }),
                std::runtime_error);
-  EXPECT_EQ(ok_job().error().text(), "An installation is already in progress");
   EXPECT_TRUE(ok_job());
+  EXPECT_THROW(job(core / "taverin.exe", [](const fs::path&) -> Status { throw std::runtime_error("fault"); }),
+               std::runtime_error);
+  auto play = start_process(state, app, Config{}, Kind::play, {}, false);
+  ASSERT_FALSE(play);
+  EXPECT_NE(play.error().text(), busy_text(Operation::runtimes)) << "the start went past the lock";
 }
 
 TEST_F(Job, TheCoreIsNotStartedWhileAJobHoldsTheLock) {
@@ -79,7 +83,7 @@ TEST_F(Job, TheCoreIsNotStartedWhileAJobHoldsTheLock) {
   });
   ASSERT_TRUE(r);
   ASSERT_TRUE(refused.has_value());
-  EXPECT_EQ(refused->error().text(), "Runtime installation is in progress");
+  EXPECT_EQ(refused->error().text(), "A runtime is being installed or removed: wait until it ends, then try again.");
 }
 
 TEST_F(Job, TheCommandsRunTheirWorkersInTheFrame) {

@@ -32,7 +32,7 @@ TEST(RuntimeTable, HoldsTheTenPackagesInOrderAndNoInventedDigest) {
   }
 }
 
-TEST(RuntimeTable, ThisBuildsPackagesAreListedAsNotAvailableAndFilesPresentNeverVerify) {
+TEST(RuntimeTable, ThisBuildsPackagesAreListedAsNotAvailableAndFilesPresentArePresentNotDamaged) {
   test::TempDir dir;
   dir.write("core/taverin.exe", "core");
   dir.write("core/SDL3.dll", "any bytes");
@@ -41,7 +41,8 @@ TEST(RuntimeTable, ThisBuildsPackagesAreListedAsNotAvailableAndFilesPresentNever
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 10u);
   for (const auto& record : *list) EXPECT_TRUE(record["unavailable"].is_string()) << record["id"];
-  EXPECT_EQ((*list)[1]["status"], "Installed");
+  EXPECT_EQ((*list)[1]["status"], "Present");
+  EXPECT_EQ((*list)[1]["mismatched"], nlohmann::ordered_json::array());
   EXPECT_EQ((*list)[2]["unavailable"], "This build has no pinned digest for nvngx_dlss.dll");
 }
 
@@ -58,6 +59,10 @@ class Status : public ::testing::Test {
     table.files_row("limited", "", {{.name = "small.dll", .content = "1234", .limit = 4}});
     table.files_row("dlss", "dlss", {{.name = "a.dll", .content = "a"}});
     table.files_row("latewarp", "dlss", {{.name = "b.dll", .content = "b"}}, true);
+    // One file pinned, one this build has no digest for (but a length).
+    table.files_row("unpinned", "up",
+                    {{.name = "pinned.dll", .content = "pinned"},
+                     {.name = "open.dll", .content = "ope", .size = 3, .sha256 = std::string(kNotSet)}});
   }
   nlohmann::ordered_json status_of(std::string_view id) {
     auto list = runtime_status(core / "taverin.exe", {.table = table.table()});
@@ -94,9 +99,17 @@ TEST_F(Status, FilesOnDiskDecideEachPackagesStatus) {
       {"in the core folder itself", {{"small.dll", "1234"}}, "limited", "Verified", {}, {}},
       {"a shared folder: each row its own files", {{"dlss/a.dll", "a"}}, "latewarp", "Missing", {"b.dll"}, {}},
       {"a shared folder: the other row", {{"dlss/a.dll", "a"}}, "dlss", "Verified", {}, {}},
+      // Present, and nothing this build knows says otherwise.
+      {"no digest here, any bytes", {{"up/pinned.dll", "pinned"}, {"up/open.dll", "xyz"}}, "unpinned", "Present",
+       {}, {}},
+      {"no digest here, but the wrong length", {{"up/pinned.dll", "pinned"}, {"up/open.dll", "four"}}, "unpinned",
+       "Installed", {}, {"open.dll"}},
+      {"no digest here, and a pinned file altered", {{"up/pinned.dll", "PINNED"}, {"up/open.dll", "xyz"}},
+       "unpinned", "Installed", {}, {"pinned.dll"}},
+      {"no digest here, one absent", {{"up/open.dll", "xyz"}}, "unpinned", "Missing", {"pinned.dll"}, {}},
   };
   for (const auto& c : cases) {
-    for (const char* folder : {"sized", "dlss"}) fs::remove_all(core / folder);
+    for (const char* folder : {"sized", "dlss", "up"}) fs::remove_all(core / folder);
     fs::remove(core / "small.dll");
     for (const auto& [path, content] : c.files) dir.write("core/" + path, content);
     auto r = status_of(c.id);
@@ -131,7 +144,7 @@ TEST_F(Status, ACorePathThatDoesNotCheckOutGivesEveryFileAsMissing) {
   for (const fs::path& exe : {fs::path(), fs::path("relative/taverin.exe"), core, core / "absent.exe"}) {
     auto list = runtime_status(exe, {.table = table.table()});
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), 4u);
+    ASSERT_EQ(list->size(), 5u);
     EXPECT_EQ((*list)[0]["status"], "Missing");
     EXPECT_EQ((*list)[0]["missing"], nlohmann::ordered_json({"big.dll", "upper.dll"}));
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main/release_hosts.hpp"
 #include "main/text.hpp"
 #include "platform/disk_space.hpp"
 #include "support/temp_dir.hpp"
@@ -77,7 +78,8 @@ TEST(SelfInstallStatus, TheEightRowsOnFixtureFolders) {
       {"installed, the core renamed by an update", "home/Velmo/velmo-launcher.exe", {"velmo.exe"}, "installed"},
       {"the default folder without the core", "home/Velmo/velmo-launcher.exe", {}, "offer download in place"},
       {"an extracted release", "Downloads/velmo-2.1.4/velmo-launcher.exe", {"taverin.exe"}, "offer copy"},
-      {"an extracted release, upper case", "Downloads/velmo-2.1.4/VELMO-LAUNCHER.EXE", {"taverin.exe"}, "offer copy"},
+      // The copy takes the release's files by their exact names, so the offer does too.
+      {"an extracted release, upper case", "Downloads/velmo-2.1.4/VELMO-LAUNCHER.EXE", {"taverin.exe"}, "skip"},
       {"an extracted updated release", "Downloads/v/velmo-launcher.exe", {"velmo.exe"}, "offer copy"},
       {"another program beside the core", "Games/core/launcher-old.exe", {"taverin.exe"}, "skip"},
       {"a portable setup", "Games/velmo-launcher.exe", {"launcher-config.json"}, "skip"},
@@ -153,7 +155,8 @@ TEST(SelfInstallStatus, TheAnswerOfBootstrapInItsKeyOrderAndTheSkipRecordWhenThe
                             {"currentDir", (pc.dir / "Downloads/x").string()},
                             {"drives", Json::array({{{"root", pc.dir.path().string()}, {"freeBytes", 5}, {"totalBytes", 9}}})},
                             {"lowSpaceBytes", 1000000000},
-                            {"inPlace", false}})
+                            {"inPlace", false},
+                            {"exeName", "velmo-launcher.exe"}})
                           .dump());
 
   pc.exe.clear();
@@ -162,7 +165,7 @@ TEST(SelfInstallStatus, TheAnswerOfBootstrapInItsKeyOrderAndTheSkipRecordWhenThe
   EXPECT_TRUE(failed.error().text().starts_with("Locating the launcher's exe: ")) << failed.error().text();
   EXPECT_EQ(self_install_answer("", pc.sources()),
             Json::parse(R"({"state":"skip","mode":null,"defaultDir":"","currentDir":"","drives":[],)"
-                        R"("lowSpaceBytes":1000000000,"inPlace":false})"));
+                        R"("lowSpaceBytes":1000000000,"inPlace":false,"exeName":""})"));
 }
 
 TEST(LauncherLocation, TheProbeListsTheFoldersInOrderAndSkipsEmptyVariables) {
@@ -305,6 +308,34 @@ TEST(SelfInstallTarget, TheFreeSpaceOfTheNearestExistingFolderAndNothingMade) {
   auto none = install_target(path_text(installed.dir / "x"), "", installed.sources(), {});
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().text(), "Velmo is already installed");
+}
+
+TEST(SelfInstallTarget, WhenNothingIsOfferedTheAnswerSaysWhy) {
+  struct Case {
+    const char* exe;
+    std::initializer_list<std::string_view> beside;
+    bool can_download;
+    std::string why;
+  } cases[] = {
+      {"Downloads/v/VELMO-LAUNCHER.EXE", {"taverin.exe"}, true,
+       "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again."},
+      {"Games/velmo-launcher.exe", {"launcher-config.json"}, true,
+       "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is."},
+      {"systemp/zip1/velmo-launcher.exe", {}, true,
+       "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from "
+       "there."},
+      {"Downloads/velmo-launcher.exe", {}, false, std::string(kNoReleaseSource)},
+      {"home/Velmo/velmo-launcher.exe", {}, false, std::string(kNoReleaseSource)},
+  };
+  for (const Case& c : cases) {
+    Pc pc;
+    pc.launcher(c.exe, c.beside);
+    LocationSources sources = pc.sources();
+    sources.can_download = c.can_download;
+    auto refused = install_target(path_text(pc.dir / "x"), "", sources, {});
+    ASSERT_FALSE(refused) << c.exe;
+    EXPECT_EQ(refused.error().text(), c.why) << c.exe;
+  }
 }
 
 }  // namespace

@@ -140,11 +140,11 @@ TEST(SelfInstallCopy, RefusesBeforeAnythingIsWritten) {
 
   // Another installation holds the lock.
   {
-    auto held = h.state.operation_lock->try_lock_clearing_poison();
+    auto held = h.state.operation_lock->try_take(Operation::update);
     ASSERT_TRUE(held);
     auto refused = perform_self_install(h.app, h.state, h.home, h.world());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "Another installation is in progress");
+    EXPECT_EQ(refused.error().text(), busy_text(Operation::update));
   }
   // A folder inside the one it runs from.
   auto inner = perform_self_install(h.app, h.state, h.exe.parent_path(), h.world());
@@ -172,7 +172,7 @@ TEST(SelfInstallCopy, ARefusedStartKeepsTheLauncherRunning) {
   EXPECT_TRUE(h.exit->codes.empty());
   EXPECT_EQ(h.config().installDir, path_text(h.home / "Velmo"));
   // The lock is free again.
-  EXPECT_TRUE(h.state.operation_lock->try_lock_clearing_poison());
+  EXPECT_TRUE(h.state.operation_lock->try_take(Operation::self_install));
 }
 
 // The code-hosting service on the loopback server, with a release archive whose launcher is the

@@ -101,7 +101,8 @@ TEST(Shortcuts, WritesBothEntriesMakingTheMenuFolderAndReplacesThemOnASecondRun)
   auto first = write_shortcuts(f.places());
   ASSERT_TRUE(first) << first.error().text();
   const std::vector<fs::path> expected = {f.desktop / "Velmo.desktop", f.menu / "Velmo.desktop"};
-  EXPECT_EQ(*first, expected);
+  EXPECT_EQ(first->links, expected);
+  EXPECT_FALSE(first->missing_desktop);
   for (const fs::path& link : expected) {
     auto keys = read_entry(link);
     EXPECT_EQ(keys["Type"], "Application");
@@ -114,18 +115,23 @@ TEST(Shortcuts, WritesBothEntriesMakingTheMenuFolderAndReplacesThemOnASecondRun)
   for (const fs::path& link : expected) std::ofstream(link) << "stale";
   auto second = write_shortcuts(f.places());
   ASSERT_TRUE(second) << second.error().text();
-  EXPECT_EQ(*second, expected);
+  EXPECT_EQ(second->links, expected);
   for (const fs::path& link : expected) EXPECT_EQ(read_entry(link)["Type"], "Application");
 }
 
-TEST(Shortcuts, AMissingDesktopIsNamedAndNothingIsWritten) {
+TEST(Shortcuts, WithoutADesktopFolderTheMenuEntryIsStillWrittenAndTheDesktopNamed) {
   Fixture f;
   fs::remove(f.desktop);
   auto r = write_shortcuts(f.places());
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text(), fmt::format("The Desktop folder {} does not exist", f.desktop.string()));
-  EXPECT_FALSE(fs::exists(f.desktop));
-  EXPECT_FALSE(fs::exists(f.menu));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->links, std::vector<fs::path>{f.menu / "Velmo.desktop"});
+  EXPECT_EQ(r->missing_desktop, f.desktop);
+  EXPECT_FALSE(fs::exists(f.desktop)) << "a Desktop the system lacks is never made";
+  EXPECT_EQ(read_entry(f.menu / "Velmo.desktop")["Type"], "Application");
+
+  auto unnamed = write_shortcuts({f.exe, std::nullopt, f.menu});
+  ASSERT_TRUE(unnamed) << unnamed.error().text();
+  EXPECT_EQ(unnamed->missing_desktop, fs::path());
 }
 
 TEST(Shortcuts, AnOldEntryThatCannotBeRemovedStopsWithItsName) {
@@ -150,7 +156,7 @@ TEST(Shortcuts, AnEntryForAPathOfBlanksQuotesDollarsAndPercentsIsValidAndStartsT
   f.exe = f.dir.write("Player's \"Games\" $HOME 100%/velmo `x` \\ run", "program");
   auto written = write_shortcuts(f.places());
   ASSERT_TRUE(written) << written.error().text();
-  for (const fs::path& link : *written) {
+  for (const fs::path& link : written->links) {
     EXPECT_EQ(validation_of(link), "exit 0\n") << link;
     auto keys = read_entry(link);
     EXPECT_EQ(exec_arguments(keys["Exec"]), std::vector<std::string>{f.exe.string()}) << keys["Exec"];
@@ -195,9 +201,30 @@ TEST(Shortcuts, TheCommandUsesTheUsersFoldersAndTheRunningProgram) {
   auto answer = create_shortcuts();
   ASSERT_TRUE(answer) << answer.error().text();
   const auto desktop_link = dir / "home/Desktop/Velmo.desktop", menu_link = dir / "data/applications/Velmo.desktop";
-  EXPECT_EQ(*answer, nlohmann::ordered_json::array({desktop_link.string(), menu_link.string()}));
+  EXPECT_EQ(answer->dump(), (nlohmann::ordered_json{{"links", {desktop_link.string(), menu_link.string()}},
+                                                    {"missingDesktop", nullptr}})
+                               .dump());
   EXPECT_EQ(exec_arguments(read_entry(menu_link)["Exec"]),
             std::vector<std::string>{fs::canonical("/proc/self/exe").string()});
+}
+
+TEST(Shortcuts, TheCommandTakesTheDesktopFromTheUsersFoldersAndLeavesOutOneThatIsNotThere) {
+  TempDir dir;
+  fs::create_directories(dir / "config");
+  fs::create_directories(dir / "home/Schreibtisch");
+  std::ofstream(dir / "config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+  test::ScopedEnv home("HOME", (dir / "home").string()), data("XDG_DATA_HOME", (dir / "data").string()),
+      config("XDG_CONFIG_HOME", (dir / "config").string());
+  auto named = create_shortcuts();
+  ASSERT_TRUE(named) << named.error().text();
+  EXPECT_EQ((*named)["links"][0], (dir / "home/Schreibtisch/Velmo.desktop").string());
+
+  fs::remove_all(dir / "home/Schreibtisch");
+  auto without = create_shortcuts();
+  ASSERT_TRUE(without) << without.error().text();
+  EXPECT_EQ(without->dump(), (nlohmann::ordered_json{{"links", {(dir / "data/applications/Velmo.desktop").string()}},
+                                                     {"missingDesktop", (dir / "home/Schreibtisch").string()}})
+                                 .dump());
 }
 
 }  // namespace

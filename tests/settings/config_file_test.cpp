@@ -359,7 +359,7 @@ TEST(ConfigBridge, BootstrapAnswersItsNineKeysWith114Definitions) {
   std::vector<std::string> keys;
   for (const auto& item : self_install.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"state", "mode", "defaultDir", "currentDir", "drives", "lowSpaceBytes",
-                                            "inPlace"}));
+                                            "inPlace", "exeName"}));
   EXPECT_EQ(self_install["currentDir"], platform::executable_path()->parent_path().string());
   // The links this build can open, the three with fixed addresses always among them.
   const Json links = (*r)["links"];

@@ -63,7 +63,6 @@ TEST(ConfigJson, RefusesWrongKindsNullsAndRanges) {
       {R"({"launch":{"subrenderWorkers":-1}})", "u8"},
       {R"({"launch":{"subrenderWorkers":6.0}})", "u8"},
       {R"({"launch":{"subrenderWorkers":null}})", "u8"},
-      {R"({"launch":{"streamBudget":-0}})", "u64"},
       {R"({"launch":{"streamBudget":1e3}})", "u64"},
       {R"({"launch":{"cardBudget":18446744073709551616}})", "u64"},
       {R"({"language":null})", "a string"},
@@ -107,6 +106,24 @@ TEST(ConfigJson, TextFormIsStrictAboutRepeatsTrailingTextNestingAndBom) {
   read(deep);  // 128 levels
   std::string deeper = R"({"x":)" + std::string(128, '[') + std::string(128, ']') + "}";
   EXPECT_NE(read_error(deeper).find("recursion limit"), std::string::npos);
+}
+
+TEST(ConfigJson, TheFileAndACommandsArgumentReadMinusZeroAndDepthAlike) {
+  const std::string text = R"({"launch":{"streamBudget":-0}})";
+  EXPECT_EQ(read(text).launch.streamBudget, 0u);
+  auto from_command = config_from_value(nlohmann::json::parse(text));
+  ASSERT_TRUE(from_command) << from_command.error().text();
+  EXPECT_EQ(from_command->launch.streamBudget, 0u);
+
+  // Deep enough to end the process on the stack if it were walked by recursion.
+  nlohmann::json deep = nlohmann::json::array();
+  for (int i = 0; i < 200'000; ++i) deep = nlohmann::json::array({std::move(deep)});
+  nlohmann::json wrapped = {{"x", std::move(deep)}};
+  auto refused = config_from_value(wrapped);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().text().find("recursion limit"), std::string::npos) << refused.error().text();
+  auto ordered = config_from_value(nlohmann::ordered_json::parse(R"({"x":)" + std::string(128, '[') + std::string(128, ']') + "}"));
+  EXPECT_FALSE(ordered) << "the limit is the file reader's";
 }
 
 TEST(ConfigJson, UnknownKeysAndOtherSpellingsAreDroppedOnTheNextWrite) {

@@ -92,7 +92,7 @@ TEST(GameFilesManifest, UnknownSizesNeverFailARealGameFolder) {
   lay_out(dir.path(), game_files_manifest());
   auto [line, problems] = game_files_status_line(dir.path().string(), "", std::nullopt,
                                                  game_files_manifest());
-  EXPECT_EQ(line, "Game files: all 109 there with the expected sizes");
+  EXPECT_EQ(line, "Game files: all 109 there; 4 sizes checked");
   EXPECT_TRUE(problems.empty());
   fs::remove(dir / "anim.rpf");
   EXPECT_EQ(quick_game_files_problems(dir.path()),
@@ -142,7 +142,7 @@ TEST_F(QuickTest, TheRunNoteShowsTenProblemsAndCountsTheRest) {
 }
 
 TEST_F(QuickTest, NoGameExeMeansNotCheckedAndTheSkipSwitchOnlyTurnsOn) {
-  EXPECT_EQ(note(), "Game files: all 14 there with the expected sizes");
+  EXPECT_EQ(note(), "Game files: all 14 there; 14 sizes checked");
   fs::remove(dir / "game_scarlett_master.exe");
   EXPECT_EQ(note(), "Game files: not checked (no game folder)");
   EXPECT_EQ(game_files_note("", "", std::nullopt, entries), "Game files: not checked (no game folder)");

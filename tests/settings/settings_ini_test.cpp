@@ -121,6 +121,11 @@ TEST(SettingsIniWrite, ReaderAndWriterAgreeOnMarksAndLineEnds) {
       {"a lone CR ends a line for the reader too", "upscaler=dlss\rtaa=1\n", {{"gamma", "3"}},
        "upscaler=dlss\ntaa=1\n\n[picture]\ngamma = 3\n",
        {{"gamma", "3"}, {"taa", "1"}, {"upscaler", "dlss"}}},
+      {"a lone CR after a line the launcher does not know stays one", "foo=a\rb\r\ntaa=1\r\n", {{"taa", "2"}},
+       "foo=a\rb\r\ntaa=2\r\n", {{"taa", "2"}}},
+      // Once the setting before it is gone, the marked line must not come first.
+      {"a mark that began a later line stays in that line", "upscaler=dlss\n" + mark + "taa=1\n",
+       {{"upscaler", "default"}}, "\n" + mark + "taa=1\n", {}},
       {"unknown lines stay byte for byte", "  Odd Key =\t\xC3\xA9 ; x\r\n[x]\r\n=\r\n", {{"taa", "1"}},
        "  Odd Key =\t\xC3\xA9 ; x\r\n[x]\r\n=\r\n\r\n[picture]\r\ntaa = 1\r\n", {{"taa", "1"}}},
   };

@@ -13,6 +13,7 @@
 #include "settings/config_file.hpp"
 #include "support/digest.hpp"
 #include "support/fake_programs.hpp"
+#include "support/entry_name_cases.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_release_hosts.hpp"
 #include "support/tls_server.hpp"
@@ -95,6 +96,19 @@ TEST(ReleaseEntryPath, TakesOnlyTheReleasesOwnFiles) {
       EXPECT_EQ(got, std::nullopt) << name << " -> " << got->generic_string();
     }
   }
+}
+
+TEST(ReleaseEntryPath, FollowsTheArchiveNameRuleInEveryPart) {
+  for (const auto& c : test::entry_name_cases()) {
+    auto got = release_entry_path(c.name);
+    if (c.path) {
+      ASSERT_TRUE(got) << c.name;
+      EXPECT_EQ(test::generic_text(*got), *c.path) << c.name;
+    } else {
+      EXPECT_EQ(got, std::nullopt) << c.name << " -> " << got->generic_string();
+    }
+  }
+  EXPECT_EQ(release_entry_path("licenses/D:/x.txt"), std::nullopt);
 }
 
 TEST(ReadReleaseArchive, KeepsTheLauncherApartAndTheFilesInArchiveOrder) {
@@ -544,11 +558,11 @@ TEST_F(ApplyUpdate, ASecondCallOrARunningGameIsRefusedAtOnceAndTheCheckKept) {
   publish("v2.1.5", ZipBuilder().file("velmo.exe", "new core").bytes());
   ASSERT_TRUE(check_latest_release(cache, test::kTestReleaseHosts));
   {
-    auto busy = state.operation_lock->try_lock();
+    auto busy = state.operation_lock->try_take(Operation::self_install);
     ASSERT_TRUE(busy);
     auto refused = update({});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().text(), "Another installation or update is already in progress");
+    EXPECT_EQ(refused.error().text(), "Velmo is being installed: wait until it ends, then try again.");
   }
   ASSERT_TRUE(state.process->with([](ProcessSlot& slot) { slot.kind = static_cast<std::uint8_t>(Kind::play); }));
   auto playing = update({});

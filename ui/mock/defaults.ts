@@ -31,7 +31,7 @@ export function bootstrapInfo(overrides: Partial<BootstrapInfo> = {}, language =
     notice: null,
     selfInstall: {
       state: 'skip', mode: null, defaultDir: '', currentDir: '/opt/velmo', drives: [],
-      lowSpaceBytes: 1_000_000_000, inPlace: false,
+      lowSpaceBytes: 1_000_000_000, inPlace: false, exeName: 'velmo-launcher.exe',
     },
     links: ['nevrel', 'velmo-releases', 'discord', 'nvidia-driver', 'xess-license', 'dlssnr-source'],
     ...overrides,

@@ -53,9 +53,10 @@ export function createMockSelfInstall(config: MockSelfInstall = {}, version: str
   const handlers: Record<string, (args: Record<string, unknown>) => Promise<unknown>> = {
     self_install_target: async (args) => ({ dir: resolve(String(args.dir ?? '')), freeBytes: config.freeBytes ?? null }),
     self_install: (args) => install(String(args.dir ?? '')),
-    create_shortcuts: async () => [
-      '/home/player/Desktop/Velmo.desktop', '/home/player/.local/share/applications/Velmo.desktop',
-    ],
+    create_shortcuts: async () => ({
+      links: ['/home/player/Desktop/Velmo.desktop', '/home/player/.local/share/applications/Velmo.desktop'],
+      missingDesktop: null,
+    }),
   };
   return { handlers };
 }

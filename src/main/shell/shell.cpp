@@ -402,6 +402,9 @@ struct Shell::Impl {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The frame zooms out in a small window; WebKit applies this floor after the zoom, so no
+    // label drops below a size that can still be read.
+    webkit_settings_set_minimum_font_size(settings, 11);
     turn_off_view_transitions_without_compositing(settings);
     sink->attach(view);
     save_dialog->attach(window);

@@ -76,13 +76,13 @@ std::optional<std::string> registry_query_output(const std::string& key, const s
   return std::string{};  // reg.exe ran and found nothing
 }
 
-bool registry_set(const std::string& key, const std::string& value, const std::string& type,
-                  const std::string& data) {
+RegistryWriteResult registry_set(const std::string& key, const std::string& value, const std::string& type,
+                                 const std::string& data) {
   if (has_separator(key) || has_separator(value) || has_separator(type) || has_separator(data)) {
-    return false;
+    return {};
   }
   std::lock_guard lock(store_mutex);
-  if (store_folder.empty()) return false;
+  if (store_folder.empty()) return {};
   auto rows = read_rows();
   std::erase_if(rows, [&](const Row& r) { return r.key == key && r.name == value; });
   rows.push_back({key, value, type, shown_data(type, data)});
@@ -93,10 +93,10 @@ bool registry_set(const std::string& key, const std::string& value, const std::s
   {
     std::ofstream out(tmp, std::ios::trunc);
     for (const auto& r : rows) out << r.key << '\t' << r.name << '\t' << r.type << '\t' << r.data << '\n';
-    if (!out) return false;
+    if (!out) return {};
   }
   std::filesystem::rename(tmp, store_file(), ec);
-  return !ec;
+  return {!ec};
 }
 
 }  // namespace velmo::platform

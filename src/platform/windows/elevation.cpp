@@ -19,7 +19,7 @@ ElevatedOutcome run_elevated(const ElevatedRequest& request) {
                "-Command", request.powershell_script};
   spec.capture_output = false;
   auto status = run_to_end(spec);
-  if (!status) return {};
+  if (!status) return {false, 0, false};
   return {status->code != kDeclined, status->code};
 }
 

@@ -13,14 +13,15 @@ std::optional<std::string> registry_query_output(const std::string& key, const s
   return run_capture("reg.exe", {"query", key, "/v", value});
 }
 
-bool registry_set(const std::string& key, const std::string& value, const std::string& type,
-                  const std::string& data) {
+RegistryWriteResult registry_set(const std::string& key, const std::string& value, const std::string& type,
+                                 const std::string& data) {
   ChildSpec spec;
   spec.program = "reg.exe";
   spec.args = {"add", key, "/v", value, "/t", type, "/d", data, "/f"};
   spec.capture_output = false;
   auto status = run_to_end(spec);
-  return status && status->code == 0;
+  if (!status) return {false, false};
+  return {status->code == 0, true};
 }
 
 }  // namespace velmo::platform

@@ -281,11 +281,40 @@ std::string WebDriver::screenshot_png() {
   return base64_decode(session_call("GET", "/screenshot", {}).get<std::string>());
 }
 
-std::string WebDriver::element_screenshot_png(const std::string& css) {
-  Json found = session_call("POST", "/element", {{"using", "css selector"}, {"value", css}});
+namespace {
+
+std::string element_id(WebDriver& driver, const std::string& css) {
+  Json found = driver.session_call("POST", "/element", {{"using", "css selector"}, {"value", css}});
   // The protocol names an element reference by this fixed key.
-  const std::string id = found.at("element-6066-11e4-a52e-4f735466cecf").get<std::string>();
-  return base64_decode(session_call("GET", "/element/" + id + "/screenshot", {}).get<std::string>());
+  return found.at("element-6066-11e4-a52e-4f735466cecf").get<std::string>();
+}
+
+}  // namespace
+
+bool WebDriver::press(const std::string& css) {
+  // The centre of the element in the window's pixels, checked against what the page finds
+  // there (the frame may be zoomed, which the client rectangle does not show).
+  Json at = execute(
+      "const e = document.querySelector(arguments[0]); if (!e) return null;"
+      "e.scrollIntoView({ block: 'center' });"
+      "const r = e.getBoundingClientRect();"
+      "const zoom = Number(getComputedStyle(document.querySelector('.win') ?? e).zoom) || 1;"
+      "for (const z of [1, zoom]) {"
+      "  const x = (r.left + r.width / 2) * z, y = (r.top + r.height / 2) * z;"
+      "  const hit = document.elementFromPoint(x, y);"
+      "  if (hit && (hit === e || e.contains(hit))) return [Math.round(x), Math.round(y)];"
+      "}"
+      "return null;",
+      Json::array({css}));
+  if (!at.is_array()) return false;
+  const Rect window = window_rect();
+  return platform::run_capture("xdotool", {"mousemove", std::to_string(window.x + at[0].get<int>()),
+                                           std::to_string(window.y + at[1].get<int>()), "click", "1"})
+      .has_value();
+}
+
+std::string WebDriver::element_screenshot_png(const std::string& css) {
+  return base64_decode(session_call("GET", "/element/" + element_id(*this, css) + "/screenshot", {}).get<std::string>());
 }
 
 bool keep_display_picture(WebDriver& driver, const std::filesystem::path& file,

@@ -58,6 +58,10 @@ class WebDriver {
   // The body ends by calling the last argument (the callback) with its result.
   Json execute_async(const std::string& body, const Json& args = Json::array());
   std::string screenshot_png();
+  // Clicks the first element `css` selects with the X server's own pointer: unlike a click from a
+  // script or the driver's synthetic one, it is the player's gesture, which the clipboard asks
+  // for. False when the element shows no point of its own to click.
+  bool press(const std::string& css);
   // The picture of the first element `css` selects, as the page draws it.
   std::string element_screenshot_png(const std::string& css);
 

@@ -3,7 +3,7 @@ import type { ShellOpenOptions, Unsubscribe, VelmoShell } from './shell';
 import type {
   BenchmarkHistory, BenchmarkRequest, BootstrapInfo, Config, CurrentSave, GameFilesProgress, GameFilesResult, HardwareInfo, InstallProgress, InstallTarget,
   Kind, LogLine, ModInstallResult, ModProgress, ModsReport, PcCheck, PrepareStatus, ProcessStatus, RuntimePackage,
-  RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, Stats, UpdateInfo,
+  RuntimeProgress, SaveLogsResult, SaveSource, SelfInstallFinish, SettingValues, ShortcutsResult, Stats, UpdateInfo,
 } from './types';
 
 export type { Unsubscribe } from './shell';
@@ -64,9 +64,10 @@ export interface Commands {
   clearShaderCache(config: Config): Promise<number>;
   copyInfo(config: Config, diagnostic: boolean): Promise<string>;
   saveLogs(config: Config, diagnostic: boolean): Promise<SaveLogsResult>;
-  openLogs(): Promise<null>;
+  // Without an archive, the logs folder; with one Export logs wrote, that archive's folder.
+  openLogs(archive?: string): Promise<null>;
   openLink(name: string): Promise<null>;
-  createShortcuts(): Promise<string[]>;
+  createShortcuts(): Promise<ShortcutsResult>;
   selfInstallTarget(dir: string): Promise<InstallTarget>;
   selfInstall(dir: string): Promise<null>;
   finishSelfInstall(): Promise<SelfInstallFinish | null>;
@@ -110,7 +111,7 @@ export const COMMAND_TABLE: Record<keyof Commands, readonly [string, readonly st
   clearShaderCache: ['clear_shader_cache', ['config']],
   copyInfo: ['copy_info', ['config', 'diagnostic']],
   saveLogs: ['save_logs', ['config', 'diagnostic']],
-  openLogs: ['open_logs', []],
+  openLogs: ['open_logs', ['archive']],
   openLink: ['open_link', ['name']],
   createShortcuts: ['create_shortcuts', []],
   selfInstallTarget: ['self_install_target', ['dir']],

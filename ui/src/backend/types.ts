@@ -74,6 +74,14 @@ export interface SelfInstallStatus {
   drives: DriveInfo[];
   lowSpaceBytes: number;
   inPlace: boolean;
+  /** The running launcher's file name. */
+  exeName: string;
+}
+
+export interface ShortcutsResult {
+  links: string[];
+  /** The Desktop folder that is not there, so only the menu entry was written; null otherwise. */
+  missingDesktop: string | null;
 }
 
 export interface BootstrapInfo {
@@ -175,7 +183,8 @@ export interface SelfInstallFinish {
   leftover: string | null;
 }
 
-export type RuntimeStatus = 'Verified' | 'Installed' | 'Missing';
+// Present: every file is there and none fails a pin this build has, but some have no digest here.
+export type RuntimeStatus = 'Verified' | 'Present' | 'Installed' | 'Missing';
 
 export interface RuntimePackage {
   id: string;
@@ -238,7 +247,8 @@ export interface LocalText {
   vars: Record<string, string>;
 }
 
-export type CheckStatus = 'ok' | 'warn' | 'bad' | 'info';
+// 'na': the check has no meaning on this system (a Windows setting on Linux).
+export type CheckStatus = 'ok' | 'warn' | 'bad' | 'info' | 'na';
 
 export interface PcCheck {
   id: string;

@@ -91,12 +91,12 @@ export function fieldValue(spec: FieldSpec, variant: BenchmarkVariant | null, cu
   return own !== 'current' ? own : (current[spec.key] ?? 'default');
 }
 
-// The one-line summary of a variant, or of the baseline for null.
+// The summary of a variant, or of the baseline for null: each value after what it is.
 export function summaryText(variant: BenchmarkVariant | null, current: SettingValues): string {
   const upscaler = fieldValue(VARIANT_FIELDS[2], variant, current);
   return VARIANT_FIELDS
     .filter((spec) => !(spec.field === 'upscalerMode' && upscaler === 'off'))
-    .map((spec) => valueLabel(spec.key, fieldValue(spec, variant, current)))
+    .map((spec) => t('benchmark.summary.pair', { label: t(spec.label), value: valueLabel(spec.key, fieldValue(spec, variant, current)) }))
     .join(' · ');
 }
 

@@ -78,3 +78,6 @@ export function clockTime(ms: number): string {
   const two = (n: number) => String(n).padStart(2, '0');
   return `${two(d.getHours())}:${two(d.getMinutes())}:${two(d.getSeconds())}`;
 }
+
+// A sentence the back end ended without a stop, made ready for the next sentence after it.
+export const asSentence = (text: string): string => (/[.!?…]$/.test(text.trim()) ? text : `${text}.`);

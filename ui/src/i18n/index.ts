@@ -7,6 +7,6 @@ export const texts = createTexts(TEXTS, BACKEND_TEXTS);
 export const { i18n, t, tn, tId, tBackend } = texts;
 export const { numberFormat, formatNumber, formatBytes, formatAbout, formatDuration, formatAgo, formatDate } =
   createFormatters(texts);
-export { clockTime, formatMinSec } from './format';
+export { asSentence, clockTime, formatMinSec } from './format';
 export { LANGUAGES, LANGUAGE_LOCALES, isLanguage, resolveLanguage, browserLanguages } from './languages';
 export { fillPlaceholders } from './texts.svelte';

@@ -18,6 +18,31 @@ export function fillPlaceholders(text: string, values?: Values): string {
     Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole);
 }
 
+interface Template {
+  match: RegExp;
+  names: string[];
+  text: string;
+}
+
+const escapeRegExp = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+// The rows whose English text holds placeholders, the most specific first, so that "… ({reason})"
+// yields to a row that names more of the same sentence. A row of placeholders with hardly any
+// words around them would take any sentence, and is left to exact use.
+export function compileTemplates(table: TextTable): Template[] {
+  const list: Array<Template & { literal: number }> = [];
+  for (const [english, text] of Object.entries(table)) {
+    const names: string[] = [];
+    const literals = english.split(PLACEHOLDER).filter((_, i) => i % 2 === 0);
+    english.replace(PLACEHOLDER, (_, name: string) => { names.push(name); return ''; });
+    const literal = literals.join('').length;
+    if (names.length === 0 || literal < 6) continue;
+    const source = literals.map(escapeRegExp).join('(.+?)');
+    list.push({ match: new RegExp(`^${source}$`, 's'), names, text, literal });
+  }
+  return list.sort((a, b) => b.literal - a.literal);
+}
+
 class LanguageState {
   lang = $state<Language>('en');
 
@@ -54,10 +79,31 @@ export function createTexts(tables: TextTables, backend: BackendTables) {
     return fillPlaceholders(lookup(key) ?? fallback, values);
   }
 
+  const templates = new Map<Language, Template[]>();
+  function templatesOf(lang: Language): Template[] {
+    let list = templates.get(lang);
+    if (!list) {
+      list = compileTemplates(backend[lang] ?? {});
+      templates.set(lang, list);
+    }
+    return list;
+  }
+
   function tBackend(english: string, values?: Values): string {
     const table = backend[i18n.lang];
-    const own = table && Object.prototype.hasOwnProperty.call(table, english) ? table[english] : english;
-    return fillPlaceholders(own, values);
+    if (table && Object.prototype.hasOwnProperty.call(table, english)) return fillPlaceholders(table[english], values);
+    // A sentence the back end filled in itself: its row is the English text with placeholders,
+    // and each value goes back in, translated too where it is a sentence of its own.
+    if (!values && table) {
+      for (const template of templatesOf(i18n.lang)) {
+        const found = template.match.exec(english);
+        if (!found) continue;
+        const filled: Values = {};
+        template.names.forEach((name, i) => { filled[name] = tBackend(found[i + 1]); });
+        return fillPlaceholders(template.text, filled);
+      }
+    }
+    return fillPlaceholders(english, values);
   }
 
   return { i18n, locale, t, tn, tId, tBackend };

@@ -2,6 +2,7 @@
 // of the under-line, as functions of the run and the settings.
 import type { RunState, Screen } from '../stores/contracts';
 import { crashKey, crashReason } from '../stores/runState';
+import { asSentence } from '../i18n/format';
 
 export type Phase = 'unknown' | 'wait' | 'enter' | 'none';
 
@@ -76,7 +77,9 @@ export function failureBody(run: Failed, reachedPlaying: boolean, { t, tn, tBack
     parts.push(tn('play.notice.after_minutes', Math.floor(run.playedSecs / 60)));
   }
   if (run.mods && run.mods.length > 0) parts.push(t('play.notice.mods_loaded', { mods: run.mods.join(', ') }));
-  return parts.filter((p) => p !== '').join(' ');
+  // A sentence of the back end's that ends without a stop gets one before the next sentence.
+  const shown = parts.filter((p) => p !== '');
+  return shown.map((p, i) => (i < shown.length - 1 ? asSentence(p) : p)).join(' ');
 }
 
 const PRESET_NAMES: Record<string, string> = { 'series-s': 'Series S', 'series-x': 'Series X', 'ps5-pro': 'PS5 Pro' };

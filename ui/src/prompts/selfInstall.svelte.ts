@@ -20,7 +20,7 @@ export interface SelfInstallInputs {
 }
 
 const INSTALLED: SelfInstallStatus = {
-  state: 'installed', mode: null, defaultDir: '', currentDir: '', drives: [], lowSpaceBytes: 0, inPlace: false,
+  state: 'installed', mode: null, defaultDir: '', currentDir: '', drives: [], lowSpaceBytes: 0, inPlace: false, exeName: '',
 };
 
 export function driveOf(drives: readonly DriveInfo[], folder: string): DriveInfo | null {

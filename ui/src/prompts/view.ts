@@ -40,7 +40,7 @@ const fallbackText = (note: FallbackNote) => t('selfinstall.fallback', { wanted:
 
 export function selfInstallView(s: StoreView): SelfInstallView | null {
   if (s.status.state === 'extractZip') {
-    return { kind: 'zip', title: t('selfinstall.zip.title'), body: t('selfinstall.zip.body'), close: t('selfinstall.zip.close') };
+    return { kind: 'zip', title: t('selfinstall.zip.title'), body: t('selfinstall.zip.body', { exe: s.status.exeName || 'velmo-launcher' }), close: t('selfinstall.zip.close') };
   }
   if (s.status.state !== 'offer') return null;
   const several = s.drives.length > 1;

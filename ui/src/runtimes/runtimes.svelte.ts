@@ -5,6 +5,7 @@ import type { Commands, Dialogs, Events, Unsubscribe } from '../backend/facade';
 import { errorText } from '../backend/facade';
 import type { HardwareInfo, RuntimePackage, RuntimeProgress } from '../backend/types';
 import { t, tBackend } from '../i18n';
+import { isInPlace } from '../settings/hardware';
 import type { Notice } from '../stores/notices.svelte';
 
 // The ids the automatic installation installs for this card (the settings model's rule).
@@ -86,7 +87,7 @@ export class RuntimesStore {
         this.progress = { id, message: t('runtimes.progress.installing', { id }), bytes: 0, total: null };
         this.packages = await this.#in.commands.installRuntimes(path, id);
       }
-      const unverified = this.packages.filter((p) => ids.includes(p.id) && p.status !== 'Verified');
+      const unverified = this.packages.filter((p) => ids.includes(p.id) && !isInPlace(p));
       if (unverified.length > 0) throw new JobFailed(runtimeProblemText(unverified));
     });
   };

@@ -72,9 +72,16 @@ export function vramPreset(hw: Hw): VramPreset | null {
 // Runtime packages as the runtimes store reports them.
 export interface PackageRecord {
   id: string;
-  status: 'Missing' | 'Installed' | 'Verified' | string;
+  status: 'Missing' | 'Installed' | 'Present' | 'Verified' | string;
   onRequest: boolean;
+  title?: string;
+  unavailable?: string | null;
 }
+
+// Every file there and none proven wrong: nothing the launcher could install would do better.
+export const isInPlace = (pkg: PackageRecord): boolean => pkg.status === 'Verified' || pkg.status === 'Present';
+// Not in place, and this build cannot fetch it: no button may offer what would only fail.
+export const cannotFetch = (pkg: PackageRecord): boolean => !isInPlace(pkg) && !!pkg.unavailable;
 
 export function usesRuntime(id: string, hw: Hw): boolean {
   if (!/^(dlss|streamline|mfg)/.test(id)) return true;

@@ -5,6 +5,7 @@ import type { Commands } from '../backend/facade';
 import { errorText } from '../backend/facade';
 import type { HardwareInfo, LaunchOptions, SettingDefinition } from '../backend/types';
 import { t, tId } from '../i18n';
+import { systemKey } from '../lib/system';
 import type { Advice } from '../play/advice';
 import type { Notice } from '../stores/notices.svelte';
 import { extraDefinitions, tabRows, TABS, type Row, type TabId } from './layout';
@@ -91,7 +92,9 @@ export function rowLabel(row: Row, definition?: SettingDefinition): string {
 // The row's own hint: its text, else the definition's description; an empty text is no hint.
 export function rowHint(row: Row, definition?: SettingDefinition): string {
   if (!row.hint) return '';
-  return tId(row.hint, definition?.description ?? row.source.key);
+  // the shortcuts' places are named as this system names them
+  const key = row.id === 'shortcuts' ? systemKey(row.hint) : row.hint;
+  return tId(key, definition?.description ?? row.source.key);
 }
 
 // --- search ---
@@ -310,8 +313,11 @@ export function applyRowValue(stores: ApplyStores, row: Row, value: string | num
 export async function createShortcutsWithNotice(commands: Pick<Commands, 'createShortcuts'>,
   notify: (notice: Notice) => unknown): Promise<boolean> {
   try {
-    await commands.createShortcuts();
-    notify({ tone: 'info', title: t('shortcuts.done'), key: 'shortcuts' });
+    const written = await commands.createShortcuts();
+    notify(written.missingDesktop === null
+      ? { tone: 'info', title: t(systemKey('shortcuts.done')), key: 'shortcuts' }
+      : { tone: 'warn', title: t(systemKey('shortcuts.menu_only')), body: t('shortcuts.no_desktop', { folder: written.missingDesktop }),
+          key: 'shortcuts' });
     return true;
   } catch (e) {
     notify({ tone: 'error', title: t('shortcuts.failed'), body: errorText(e), key: 'shortcuts' });
@@ -359,16 +365,24 @@ export interface Dlss5View {
   sourceLink: boolean;
   download: string | null;
   remove: boolean;
+  // "Not available in this build: …" in place of a download that could only fail
+  unavailable: string | null;
 }
 
-export function dlss5View(hw: HardwareInfo | null | undefined, status: string | null, neuralSetting: string): Dlss5View | null {
+// `unavailableName` names the package when this build cannot fetch it.
+export function dlss5View(
+  hw: HardwareInfo | null | undefined, status: string | null, neuralSetting: string, unavailableName: string | null = null,
+): Dlss5View | null {
   if (!canUseDlss5(hw)) return null;
   const native = hasNativeDlss5(hw);
   const base = native ? 'settings.upscaling.dlssNr.' : 'settings.upscaling.dlssNr.compat_';
+  const offered = status !== null && status !== 'Verified' && status !== 'Present';
+  const fetchable = offered && unavailableName === null;
   let state: string | null = null;
   if (status === 'Verified') state = t(`${base}installed`);
+  else if (status === 'Present') state = t('pages.runtime.present');
   else if (status === 'Installed') state = t(`${base}mismatched`);
-  else if (status !== null) state = t(neuralSetting === 'on' ? `${base}needed` : `${base}missing`);
+  else if (status !== null) state = t(neuralSetting === 'on' && fetchable ? `${base}needed` : `${base}missing`);
   return {
     native,
     packageId: native ? 'dlss-nr' : 'dlss-nr-compat',
@@ -376,11 +390,11 @@ export function dlss5View(hw: HardwareInfo | null | undefined, status: string | 
     callout: native ? 'dlss-nr-callout' : 'dlss-nr-compat-callout',
     state,
     source: t(`${base}source`),
-    size: status !== null && status !== 'Verified' ? t(`${base}size`) : null,
+    size: fetchable ? t(`${base}size`) : null,
     sourceLink: native,
-    download: status !== null && status !== 'Verified'
-      ? t(native ? 'settings.upscaling.dlssNr.download' : 'settings.upscaling.dlssNr.compat_download') : null,
+    download: fetchable ? t(native ? 'settings.upscaling.dlssNr.download' : 'settings.upscaling.dlssNr.compat_download') : null,
     remove: status !== null && status !== 'Missing',
+    unavailable: offered && unavailableName !== null ? t('setup.runtimes.unavailable', { names: unavailableName }) : null,
   };
 }
 

@@ -84,6 +84,12 @@ export function streamlineHint(values: SettingValues, hw: Hw, packages: readonly
     && packages.some((p) => p.id === 'streamline' && p.status === 'Missing');
 }
 
+// The Streamline package when this build cannot fetch it, so no hint sends the player to a
+// download that could only fail.
+export function streamlineUnavailable(packages: readonly PackageRecord[]): boolean {
+  return packages.some((p) => p.id === 'streamline' && p.status === 'Missing' && !!p.unavailable);
+}
+
 // Launch options the game's F1 menu can set too; the launcher's own value wins unless it is
 // at its default.
 export const MENU_OPTION_KEYS: Partial<Record<keyof LaunchOptions, string>> = {

@@ -3,10 +3,10 @@
 // so the rows follow the language.
 import type { HardwareInfo, LocalText, PcCheck, RuntimePackage, RuntimeProgress, Stats } from '../backend/types';
 import { formatAgo, formatDuration, formatNumber, t, tBackend, tId, tn } from '../i18n';
-import { usesRuntime } from '../settings/hardware';
+import { isInPlace, usesRuntime } from '../settings/hardware';
 import { compileFraction, presentedRun, type PrepareState, type RunState } from '../stores/runState';
 
-export type RowTone = 'ok' | 'warn' | 'bad' | 'rec' | 'busy';
+export type RowTone = 'ok' | 'warn' | 'bad' | 'rec' | 'busy' | 'na';
 
 export type RowAction =
   | { kind: 'fix'; label: string }
@@ -27,12 +27,18 @@ export interface SetupRow {
   folders?: { id: string; name: string }[];
 }
 
-const TONES: Record<PcCheck['status'], RowTone> = { ok: 'ok', warn: 'warn', bad: 'bad', info: 'rec' };
+const TONES: Record<PcCheck['status'], RowTone> = { ok: 'ok', warn: 'warn', bad: 'bad', info: 'rec', na: 'na' };
 
 export const renderLocal = (text: LocalText | null): string | null =>
   text ? tBackend(text.text, text.vars) : null;
 
 export function checkToRow(check: PcCheck): SetupRow {
+  if (check.status === 'na') {
+    return {
+      id: check.id, tone: 'na', title: tId(`check.${check.id}.title`, check.title), detail: t('setup.na.detail'),
+      expected: null, flags: [], progress: null, action: null,
+    };
+  }
   const measured = renderLocal(check.measured);
   const expected = renderLocal(check.expected);
   const flags: SetupRow['flags'] = [];
@@ -108,7 +114,7 @@ export function runtimesRow(
   const used = listed.filter((p) => usesRuntime(p.id, hardware));
   const notUsed = listed.filter((p) => !usesRuntime(p.id, hardware));
   const folders = listed.filter((p) => p.status !== 'Missing').map((p) => ({ id: p.id, name: tBackend(p.title) }));
-  const unverifiedNotUsed = notUsed.filter((p) => p.status !== 'Verified');
+  const unverifiedNotUsed = notUsed.filter((p) => !isInPlace(p));
   const note = unverifiedNotUsed.length ? t('setup.runtimes.not_used', { names: names(unverifiedNotUsed) }) : '';
   const row = { ...base, progress: null, folders };
   // A package this build has no download data for cannot be installed from here: it is named,
@@ -116,9 +122,13 @@ export function runtimesRow(
   const lacking = used.filter((p) => p.status === 'Missing' && p.unavailable);
   const unavailableNote = lacking.length ? t('setup.runtimes.unavailable', { names: names(lacking) }) : '';
   const usable = used.filter((p) => !lacking.includes(p));
-  if (usable.every((p) => p.status === 'Verified')) {
-    const first = lacking.length ? unavailableNote : t('setup.runtimes.ready');
-    return { ...row, tone: lacking.length ? 'rec' : 'ok', detail: [first, note].filter(Boolean).join(' · '), action: null };
+  // Files this build has no digest for are said to be there, not held against the player.
+  const present = usable.filter((p) => p.status === 'Present');
+  const presentNote = present.length ? t('pages.runtimes.present', { names: names(present) }) : '';
+  if (usable.every(isInPlace)) {
+    const first = lacking.length ? unavailableNote : present.length ? presentNote : t('setup.runtimes.ready');
+    const rest = lacking.length ? [presentNote, note] : [note];
+    return { ...row, tone: lacking.length ? 'rec' : 'ok', detail: [first, ...rest].filter(Boolean).join(' · '), action: null };
   }
   const missing = usable.filter((p) => p.status === 'Missing');
   const mismatched = usable.filter((p) => p.status === 'Installed');
@@ -126,9 +136,10 @@ export function runtimesRow(
     missing.length ? t('setup.runtimes.missing', { names: names(missing) }) : '',
     mismatched.length ? t('setup.runtimes.hash_mismatch', { names: names(mismatched) }) : '',
     unavailableNote,
+    presentNote,
     note,
   ].filter(Boolean).join(' · ');
-  const unverified = usable.filter((p) => p.status !== 'Verified');
+  const unverified = usable.filter((p) => !isInPlace(p));
   let action: RowAction;
   if (installFailed) action = { kind: 'import-runtime', id: unverified[0].id };
   else if (mismatched.length || notUsed.some((p) => p.status === 'Missing')) {
@@ -156,20 +167,24 @@ export function buildSetupRows(inputs: RowInputs): SetupRow[] {
   return rows;
 }
 
+// Counted as the rows show: a tick is OK, an "i" is a note (a shader compile among them is a
+// thing to do), a row that does not apply here counts for nothing.
 export interface SetupSummary {
   ok: number;
   total: number;
   toFix: number;
   toDo: number;
+  notes: number;
 }
 
 export function setupSummary(rows: readonly SetupRow[]): SetupSummary {
   const compile = (r: SetupRow) => r.action?.kind === 'compile';
   return {
-    ok: rows.filter((r) => (r.tone === 'ok' || r.tone === 'rec') && !compile(r)).length,
-    total: rows.length,
+    ok: rows.filter((r) => r.tone === 'ok').length,
+    total: rows.filter((r) => r.tone !== 'na').length,
     toFix: rows.filter((r) => r.tone === 'warn' || r.tone === 'bad').length,
     toDo: rows.filter(compile).length,
+    notes: rows.filter((r) => r.tone === 'rec' && !compile(r)).length,
   };
 }
 

@@ -9,7 +9,8 @@ import { vramPreset } from '../settings/hardware';
 import { needsSetup } from '../settings/rules';
 import type { Notice } from '../stores/notices.svelte';
 import type { SettingsStore } from '../stores/settings.svelte';
-import { archiveName } from '../stores/logs';
+import { savedLogsNotice } from '../stores/logs';
+import { writeClipboardText, type TextClipboard } from '../lib/clipboard';
 
 export interface FixResult {
   text: string;
@@ -23,7 +24,10 @@ export interface SetupStoreDeps {
   notify: (notice: Notice) => void;
   // the number of rows the PC Setup tab counts as problems
   problemCount?: () => number;
-  clipboard?: () => Pick<Clipboard, 'writeText'> | undefined;
+  // the titles of those rows, in the page's order, for the Play page's problems line
+  problems?: () => string[];
+  clipboard?: () => TextClipboard | undefined;
+  now?: () => number;
 }
 
 // The two rows whose fix is a page of the outside world.
@@ -35,6 +39,8 @@ export class SetupStore {
   busy = $state<string | null>(null);
   results = $state.raw<Record<string, FixResult>>({});
   diagnostic = $state(false);
+  // when the last check run answered (ms), shown so that a run that changed nothing still shows
+  checkedAt = $state<number | null>(null);
   #run: Promise<void> | null = null;
   #again = false;
   #in: SetupStoreDeps;
@@ -49,6 +55,10 @@ export class SetupStore {
 
   get problemCount(): number {
     return this.#in.problemCount?.() ?? 0;
+  }
+
+  get problems(): string[] {
+    return this.#in.problems?.() ?? [];
   }
 
   refresh = (): Promise<void> => {
@@ -76,6 +86,7 @@ export class SetupStore {
     const texture = this.#in.settings.values.texture_detail ?? '';
     try {
       this.checks = await this.#in.commands.pcChecks(config, config.launch.console, texture);
+      this.checkedAt = (this.#in.now ?? Date.now)();
     } catch (e) {
       this.#in.notify({ tone: 'error', title: t('setup.notice.checks_failed'), body: errorText(e) });
     }
@@ -145,15 +156,22 @@ export class SetupStore {
     }
   };
 
+  // Started inside the click: the clipboard write must begin before the back end has answered.
   copyInfo = async (): Promise<void> => {
+    const text = this.#in.commands.copyInfo(this.#in.settings.config, this.diagnostic);
+    const written = writeClipboardText(text, (this.#in.clipboard ?? (() => globalThis.navigator?.clipboard))());
     try {
-      const text = await this.#in.commands.copyInfo(this.#in.settings.config, this.diagnostic);
-      const clipboard = (this.#in.clipboard ?? (() => globalThis.navigator?.clipboard))();
-      if (!clipboard) throw new Error('The clipboard is not available');
-      await clipboard.writeText(text);
-      this.#in.notify({ tone: 'info', title: t('setup.notice.copied') });
+      await text;
     } catch (e) {
+      written.catch(() => {});
       this.#in.notify({ tone: 'error', title: t('setup.notice.copy_failed'), body: tBackend(errorText(e)) });
+      return;
+    }
+    try {
+      await written;
+      this.#in.notify({ tone: 'info', title: t('setup.notice.copied') });
+    } catch {
+      this.#in.notify({ tone: 'error', title: t('setup.notice.copy_failed'), body: t('ui.clipboard.refused') });
     }
   };
 
@@ -166,16 +184,13 @@ export class SetupStore {
       this.#in.notify({ tone: 'error', title: t('setup.notice.logs_failed'), body: tBackend(errorText(e)) });
       throw e;
     }
-    const file = archiveName(result.path);
-    this.#in.notify(result.warning
-      ? { tone: 'warn', title: t('setup.notice.logs_no_zip', { why: result.warning, file }) }
-      : { tone: 'warn', title: t('setup.notice.logs_saved', { file }) });
+    this.#in.notify(savedLogsNotice(result, () => void this.openLogs(result.path)));
     return result;
   };
 
-  openLogs = async (): Promise<void> => {
+  openLogs = async (archive?: string): Promise<void> => {
     try {
-      await this.#in.commands.openLogs();
+      await this.#in.commands.openLogs(archive);
     } catch (e) {
       this.#in.notify({ tone: 'error', title: t('setup.notice.open_logs_failed'), body: tBackend(errorText(e)) });
     }

@@ -142,6 +142,7 @@ export function createStores(backend: Backend, info: BootstrapInfo, options: Sto
       hardware: () => hardware.current,
       notify: notices.push,
       problemCount: () => (stores ? setupProblemRows(stores).length : 0),
+      problems: () => (stores ? setupProblemRows(stores).map((r) => r.title) : []),
     }),
     gamefiles: new GameFilesStore(commands, events, () => settings.config),
     update: new UpdateStore({

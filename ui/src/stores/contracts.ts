@@ -17,7 +17,7 @@ export interface SetupStoreContract {
   refresh: Refresh;
   // Both report their own success and failure; `saveLogs` also passes a failure on.
   saveLogs?(): Promise<SaveLogsResult>;
-  openLogs?(): Promise<void>;
+  openLogs?(archive?: string): Promise<void>;
 }
 
 export interface RuntimesStoreContract {

@@ -23,6 +23,15 @@ export interface NoticeItem extends Notice {
 export const NOTICE_LIMIT = 4;
 export const NOTICE_CLOSE_MS = 6000;
 
+// A caught error's class name ("BackendError: ", "TypeError: ") is the code's word, not the
+// player's: it is taken off the start of a notice's lines.
+const ERROR_NAME = /^(?:[A-Z][A-Za-z]*Error|Error): /gm;
+
+function withoutErrorNames(notice: Notice): Notice {
+  const clean = (text: string) => text.replace(ERROR_NAME, '');
+  return { ...notice, title: clean(notice.title), ...(notice.body !== undefined && { body: clean(notice.body) }) };
+}
+
 export function sameNotice(a: Notice, b: Notice): boolean {
   if (a.key !== undefined || b.key !== undefined) return a.key === b.key;
   return a.tone === b.tone && a.title === b.title && a.body === b.body;
@@ -43,7 +52,8 @@ export class NoticesStore {
     this.#setTimer = setTimer;
   }
 
-  push = (notice: Notice): string => {
+  push = (raw: Notice): string => {
+    const notice = withoutErrorNames(raw);
     const id = `notice-${++this.#counter}`;
     const item: NoticeItem = { ...notice, id };
     let list = this.items.filter((old) => {

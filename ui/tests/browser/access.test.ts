@@ -145,13 +145,13 @@ describe.each(['en', 'ru'])('axe finds nothing to mend (%s)', (language) => {
           i.selfInstall = {
             state: 'offer', mode, defaultDir: '/home/player/Velmo', currentDir: '/home/player/Downloads/velmo',
             drives: [{ root: '/home', freeBytes: 1e11, totalBytes: 5e11 }, { root: '/mnt', freeBytes: 2e8, totalBytes: 1e12 }],
-            lowSpaceBytes: 1e9, inPlace: false,
+            lowSpaceBytes: 1e9, inPlace: false, exeName: 'velmo-launcher',
           };
         }),
         '[data-testid="selfinstall-prompt"]',
       ]),
       ['extract the zip', answers(language, (i) => {
-        i.selfInstall = { state: 'extractZip', mode: null, defaultDir: '', currentDir: '', drives: [], lowSpaceBytes: 0, inPlace: false };
+        i.selfInstall = { state: 'extractZip', mode: null, defaultDir: '', currentDir: '', drives: [], lowSpaceBytes: 0, inPlace: false, exeName: 'velmo-launcher' };
       }), '[data-testid="selfinstall-prompt"]'],
     ];
     for (const [name, scenario, shown] of prompts) {

@@ -180,8 +180,8 @@ describe('notices', () => {
     const card = page.locator('.notice.error[role="alert"]');
     await card.waitFor();
     expect(await card.locator('.title').textContent()).toBe('Could not open Discord');
-    expect(await card.locator('.body').textContent()).toBe(
-      'BackendError: Opening the link in your browser: xdg-open is missing');
+    // the back end's sentence, without the name of the error class that carried it
+    expect(await card.locator('.body').textContent()).toBe('Opening the link in your browser: xdg-open is missing');
     await page.clock.runFor(60_000);
     expect(await card.count()).toBe(1);
     await card.locator('.dismiss').click();

@@ -144,7 +144,8 @@ describe('failure notices', () => {
     expect(await notice(page).locator('.body').textContent()).toBe('Memory access error (0xC0000005). It closed after 2 minutes of play.');
     expect(await actions(page)).toEqual(['Open the console', 'Export logs']);
     await notice(page).getByRole('button', { name: 'Export logs' }).click();
-    await page.locator('.notice', { hasText: 'Logs saved, Explorer shows the zip. Check it before sharing: taverin-logs-1.zip' }).waitFor();
+    await page.locator('.notice', { hasText: 'Logs saved. Check the zip before sharing it.' })
+      .filter({ hasText: 'taverin-logs-1.zip is in /home/p/logs.' }).waitFor();
     await notice(page).locator('.dismiss').click();
     await screenIs(page, 'may-compile');
     expect(await page.evaluate(() => document.activeElement?.classList.contains('play'))).toBe(true);

@@ -13,7 +13,7 @@ function withStatus(over: Partial<SelfInstallStatus>, shortcutsAsked = false): M
   const info = bootstrapInfo();
   info.config.shortcutsAsked = shortcutsAsked;
   info.selfInstall = {
-    state: 'offer', mode: 'copy', defaultDir: '/home/player/Velmo', currentDir: '/home/player/Downloads/velmo',
+    state: 'offer', mode: 'copy', defaultDir: '/home/player/Velmo', currentDir: '/home/player/Downloads/velmo', exeName: 'velmo-launcher',
     drives: [
       { root: '/home', freeBytes: 120 * GB, totalBytes: 500 * GB },
       { root: '/mnt/games', freeBytes: 0.5 * GB, totalBytes: 1000 * GB },
@@ -41,19 +41,19 @@ describe('shortcuts prompt', () => {
     await expect.poll(() => page.locator('[data-testid="shortcuts-prompt"]').count()).toBe(0);
     const saved = (await calls(page, 'command')).filter((c) => c.name === 'save_config');
     expect(saved.at(-1)?.args).toMatchObject({ config: { shortcutsAsked: true } });
-    if (creates) await page.locator('.notice.info', { hasText: 'Shortcuts created on the Desktop and in the Start menu' }).waitFor();
+    if (creates) await page.locator('.notice.info', { hasText: 'Shortcuts created on the desktop and in the applications menu' }).waitFor();
     expect((await commandNames(page)).includes('create_shortcuts')).toBe(creates);
     expect(errors).toEqual([]);
     await context.close();
   });
 
   test('a failure to create them is said under the same notice key', async () => {
-    const answers = { ...withStatus({ state: 'skip', mode: null }), create_shortcuts: { error: 'The Desktop folder /home/player/Desktop does not exist' } };
+    const answers = { ...withStatus({ state: 'skip', mode: null }), create_shortcuts: { error: 'The applications folder is not set' } };
     const { page, context } = await open({ scenario: { answers } });
     await page.getByRole('button', { name: 'Yes', exact: true }).click();
     const notice = page.locator('.notice.error', { hasText: 'The shortcuts could not be created' });
     await notice.waitFor();
-    expect(await notice.textContent()).toContain('The Desktop folder /home/player/Desktop does not exist');
+    expect(await notice.textContent()).toContain('The applications folder is not set');
     await context.close();
   });
 });

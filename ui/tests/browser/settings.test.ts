@@ -147,6 +147,11 @@ test('search lists the blur rows under Graphics and the untested fold opens on f
   await page.fill('[data-testid="settings-search"]', 'blur');
   await expect.poll(() => page.locator('[data-testid="search-graphics"] .row b').allTextContents())
     .toEqual(['Motion blur', 'Motion blur limit', 'Motion blur strength']);
+  // the side navigation marks the tabs whose rows the results show, not the tab left open
+  const marked = () => page.locator('.snav .stab.on').evaluateAll((tabs) => tabs.map((t) => t.getAttribute('data-testid')));
+  await tab(page, 'paths');
+  await page.fill('[data-testid="settings-search"]', 'blur');
+  await expect.poll(marked).toEqual(['settings-tab-graphics']);
   await page.fill('[data-testid="settings-search"]', 'zzz');
   await page.locator('.empty', { hasText: 'No setting matches “zzz”.' }).waitFor();
   await page.fill('[data-testid="settings-search"]', '');

@@ -49,7 +49,7 @@ describe('PC Setup', () => {
   test('the summary counts two warnings and one compile, and Fix all counts the back end fix and the preset', async () => {
     const { page, context } = await openSetup({}, VERIFIED);
     await page.locator('[data-check=runtimes].ok').waitFor();
-    expect((await summary(page))?.trim()).toBe('2 of 5 OK · 2 to fix · 1 to do');
+    expect((await summary(page))?.trim()).toMatch(/^2 of 5 OK · 2 to fix · 1 to do +· checked at \d\d:\d\d:\d\d$/);
     expect(await page.locator('.setup .acts button').nth(1).textContent()).toContain('Fix all (2)');
     expect(await page.locator('[data-check=hags] .flag').allTextContents()).toEqual(['Admin', 'Restart']);
     await context.close();

@@ -132,11 +132,13 @@ describe('texts of runs and variants', () => {
   const current = { resolution: '1920x1080', profile: 'series-x', upscaler: 'dlss', upscaler_mode: 'quality' };
 
   test('the summary of a variant takes the current values for "current" and leaves the mode out when upscaling is off', () => {
-    expect(summaryText(null, current)).toBe('1920 × 1080 · Series X · DLSS · Quality · Default');
+    expect(summaryText(null, current)).toBe(
+      'Resolution: 1920 × 1080 · Graphics preset: Series X · Upscaler: DLSS · Upscaling mode: Quality · Texture detail: Default');
     expect(summaryText({ ...newVariant(), upscaler: 'off', profile: 'ps5-pro' }, current))
-      .toBe('1920 × 1080 · PS5 Pro · Off · Default');
+      .toBe('Resolution: 1920 × 1080 · Graphics preset: PS5 Pro · Upscaler: Off · Texture detail: Default');
     // "current" while the current upscaler is off: the row stays in the form, the mode leaves the summary
-    expect(summaryText(newVariant(), { ...current, upscaler: 'off' })).toBe('1920 × 1080 · Series X · Off · Default');
+    expect(summaryText(newVariant(), { ...current, upscaler: 'off' }))
+      .toBe('Resolution: 1920 × 1080 · Graphics preset: Series X · Upscaler: Off · Texture detail: Default');
   });
 
   test('track labels, status texts and setting keys', () => {

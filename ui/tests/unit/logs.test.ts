@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import { BackendError } from '../../src/backend/facade';
 import type { SaveLogsResult } from '../../src/backend/types';
 import { i18n } from '../../src/i18n';
@@ -10,13 +10,17 @@ import { NoticesStore } from '../../src/stores/notices.svelte';
 function exportRig(answer: () => Promise<SaveLogsResult>) {
   const notices = new NoticesStore();
   const calls: unknown[][] = [];
+  const opened: Array<string | undefined> = [];
   let flushed = 0;
   const stores = {
     notices,
     settings: { config: { paths: {} }, flush: async () => { flushed++; } },
-    commands: { saveLogs: (...args: unknown[]) => { calls.push(args); return answer(); } },
+    commands: {
+      saveLogs: (...args: unknown[]) => { calls.push(args); return answer(); },
+      openLogs: async (archive?: string) => { opened.push(archive); return null; },
+    },
   } as unknown as Stores;
-  return { stores, notices, calls, flushed: () => flushed };
+  return { stores, notices, calls, opened, flushed: () => flushed };
 }
 
 describe('Export logs', () => {
@@ -35,8 +39,8 @@ describe('Export logs', () => {
     await saveLogs(rig.stores);
     expect(rig.flushed()).toBe(1);
     expect(rig.calls).toEqual([[{ paths: {} }, false]]);
-    expect(rig.notices.items.map((n) => n.title)).toEqual([
-      'Logs saved, Explorer shows the zip. Check it before sharing: logs.zip',
+    expect(rig.notices.items.map((n) => [n.title, n.body])).toEqual([
+      ['Logs saved. Check the zip before sharing it.', 'logs.zip is in /data/core.'],
     ]);
   });
 
@@ -48,10 +52,26 @@ describe('Export logs', () => {
     }));
     await saveLogs(rig.stores);
     expect(rig.notices.items).toHaveLength(1);
-    expect(rig.notices.items[0].title).toBe(
-      'taverin.exe hat kein ZIP erstellt (taverin.exe zip-logs made no zip (disk full)): Dieses enthält nur '
-      + 'das Launcher-Protokoll. Prüfe es, bevor du es teilst: taverin-logs-7-launcher.zip',
-    );
+    const [notice] = rig.notices.items;
+    expect([notice.title, notice.body]).toEqual([
+      'Nur die Logs des Launchers wurden gespeichert. Prüfe das Zip, bevor du es teilst.',
+      'taverin.exe hat kein Zip erstellt (disk full). taverin-logs-7-launcher.zip liegt in /l/logs.',
+    ]);
+    expect(notice.actions?.map((a) => a.label)).toEqual(['Ordner öffnen']);
+    // Its button shows that very archive.
+    notice.actions![0].onclick();
+    await vi.waitFor(() => expect(rig.opened).toEqual(['/l/logs/taverin-logs-7-launcher.zip']));
+  });
+
+  test('a core that could not start is its one cause, the system\'s words kept as they are', async () => {
+    i18n.setLang('ru');
+    const rig = exportRig(async () => ({
+      path: 'C:\\Users\\p\\logs\\taverin-logs-7-launcher.zip',
+      warning: 'Starting taverin.exe zip-logs: No such file or directory (os error 2)',
+    }));
+    await saveLogs(rig.stores);
+    expect(rig.notices.items[0].body).toBe('Не удалось запустить taverin.exe для архива: No such file or directory '
+      + '(os error 2). taverin-logs-7-launcher.zip лежит в папке C:\\Users\\p\\logs.');
   });
 
   test('a failure is an error notice with the back end\'s text and is passed on', async () => {

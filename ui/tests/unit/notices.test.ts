@@ -142,3 +142,13 @@ test('dismiss removes the notice once and calls its ondismiss once', () => {
   expect(notices.items).toHaveLength(0);
   expect(gone).toHaveBeenCalledOnce();
 });
+
+test('the class name of a caught error never reaches a notice', () => {
+  const store = new NoticesStore();
+  store.push({ tone: 'error', title: 'Could not open Discord', body: 'BackendError: This build has no address for the link discord' });
+  store.push({ tone: 'error', title: 'TypeError: x is undefined', body: 'first\nError: second' });
+  expect(store.items.map((n) => [n.title, n.body])).toEqual([
+    ['Could not open Discord', 'This build has no address for the link discord'],
+    ['x is undefined', 'first\nsecond'],
+  ]);
+});

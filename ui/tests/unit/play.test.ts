@@ -157,6 +157,7 @@ describe('failure notice', () => {
     ['a segfault', failed({ reason: 'access_violation', message: 'long advice' }), false, 'The game closed unexpectedly', 'Memory access error (0xC0000005).'],
     ['a lost device shows the short text, not the advice', failed({ reason: 'device_lost', message: 'long advice' }), true, 'The game closed unexpectedly', 'The graphics driver reset (0x887A0005).'],
     ['a shader crash', failed({ processKind: 'shaders', reason: 'access_violation' }), false, 'The game closed unexpectedly', 'Shader preparation crashed (0xC0000005). Press PLAY again: the finished shaders are kept.'],
+    ['an exit code and mods: the back end\'s sentence gets its stop', failed({ reason: 'other', message: 'Play ended with exit code 3 (0x00000003)', mods: ['A'] }), false, 'The game closed unexpectedly', '«Play ended with exit code 3 (0x00000003)». Mods were loaded (A): try once without them first, a mod can cause this.'],
     ['an error without advice', failed({ reason: 'other', message: '' }), false, 'The game closed unexpectedly', 'The game closed with an error.'],
     ['after 59 s', failed({ reason: 'cpp_exception', playedSecs: 59 }), true, 'The game closed unexpectedly', 'The game stopped on an unhandled error (0xE06D7363).'],
     ['after 61 s', failed({ reason: 'cpp_exception', playedSecs: 61 }), true, 'The game closed unexpectedly', 'The game stopped on an unhandled error (0xE06D7363). It closed after 1 minute of play.'],

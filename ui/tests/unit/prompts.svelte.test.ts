@@ -17,7 +17,7 @@ const drives: DriveInfo[] = [
 function status(over: Partial<SelfInstallStatus> = {}): SelfInstallStatus {
   return {
     state: 'offer', mode: 'copy', defaultDir: 'C:\\Velmo', currentDir: 'C:\\Users\\p\\Downloads\\velmo',
-    drives, lowSpaceBytes: GB, inPlace: false, ...over,
+    drives, lowSpaceBytes: GB, inPlace: false, exeName: 'velmo-launcher.exe', ...over,
   };
 }
 
@@ -192,12 +192,14 @@ describe('self-install prompt', () => {
     });
   });
 
-  test('a zip start asks to extract and offers Close Velmo, in the player’s language', () => {
+  test('a zip start asks to extract and offers Close Velmo, in the player’s language, naming the launcher as it is called here', () => {
     i18n.setLang('de');
     expect(selfInstallView(rig(status({ state: 'extractZip', mode: null })).store)).toEqual({
       kind: 'zip', title: 'Entpacke zuerst das ganze Zip', close: 'Velmo schließen',
-      body: expect.stringContaining('velmo-launcher.exe'),
+      body: expect.stringContaining('starte velmo-launcher.exe von dort'),
     });
+    expect(selfInstallView(rig(status({ state: 'extractZip', mode: null, exeName: 'velmo-launcher' })).store)?.body)
+      .toBe('Velmo läuft aus dem Inneren des Zips. Entpacke das ganze Zip in einen Ordner und starte velmo-launcher von dort.');
     expect(selfInstallView(rig(status({ state: 'skip', mode: null })).store)).toBeNull();
   });
 });

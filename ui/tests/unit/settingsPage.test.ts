@@ -1,6 +1,6 @@
 // The Settings page's rules over the back end's real definitions: search, the untested groups,
 // sliders, number fields, capped options, the recommendation line and the DLSS 5 section.
-import { afterEach, describe, expect, test } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { HardwareInfo, SettingDefinition } from '../../src/backend/types';
 import { i18n } from '../../src/i18n';
 import { adviceFor } from '../../src/play/advice';
@@ -182,6 +182,17 @@ describe('the DLSS 5 section', () => {
     });
   });
 
+  test('a package this build cannot fetch is named as such, with no download; one present is not offered again', () => {
+    const rtx5080 = card('NVIDIA GeForce RTX 5080', 16);
+    expect(dlss5View(rtx5080, 'Missing', 'on', 'NVIDIA DLSS 5 Neural Rendering')).toMatchObject({
+      state: "NVIDIA's DLSS 5 DLL is not installed.", size: null, download: null, remove: false,
+      unavailable: 'Not available in this build: NVIDIA DLSS 5 Neural Rendering',
+    });
+    expect(dlss5View(rtx5080, 'Present', 'on')).toMatchObject({
+      state: 'Present, not verifiable in this build.', size: null, download: null, remove: true, unavailable: null,
+    });
+  });
+
   test('a Radeon has neither the DLSS 5 nor the Frame Warp section', () => {
     expect(dlss5View(card('AMD Radeon RX 7900 XTX', 24), 'Missing', 'default')).toBeNull();
     expect(showsFrameWarp(card('AMD Radeon RX 7900 XTX', 24), 'Missing')).toBe(false);
@@ -191,16 +202,30 @@ describe('the DLSS 5 section', () => {
 });
 
 describe('creating shortcuts', () => {
-  test('success and failure each raise a notice under one key', async () => {
+  test('success, a missing desktop and failure each raise a notice under one key, naming this system\'s menu', async () => {
     const notices: unknown[] = [];
-    const ok = await createShortcutsWithNotice({ createShortcuts: async () => ['/d/Velmo.desktop'] }, (n) => notices.push(n));
-    const failed = await createShortcutsWithNotice({
-      createShortcuts: async () => { throw 'The Desktop folder /d does not exist'; },
+    const ok = await createShortcutsWithNotice({
+      createShortcuts: async () => ({ links: ['/d/Velmo.desktop', '/m/Velmo.desktop'], missingDesktop: null }),
     }, (n) => notices.push(n));
-    expect([ok, failed]).toEqual([true, false]);
+    const menuOnly = await createShortcutsWithNotice({
+      createShortcuts: async () => ({ links: ['/m/Velmo.desktop'], missingDesktop: '/home/p/Desktop' }),
+    }, (n) => notices.push(n));
+    const failed = await createShortcutsWithNotice({
+      createShortcuts: async () => { throw 'The applications folder is not set'; },
+    }, (n) => notices.push(n));
+    expect([ok, menuOnly, failed]).toEqual([true, true, false]);
     expect(notices).toEqual([
-      { tone: 'info', title: 'Shortcuts created on the Desktop and in the Start menu', key: 'shortcuts' },
-      { tone: 'error', title: 'The shortcuts could not be created', body: 'The Desktop folder /d does not exist', key: 'shortcuts' },
+      { tone: 'info', title: 'Shortcuts created on the desktop and in the applications menu', key: 'shortcuts' },
+      { tone: 'warn', title: 'Shortcut created in the applications menu only',
+        body: 'There is no desktop folder (/home/p/Desktop), so the desktop shortcut was left out.', key: 'shortcuts' },
+      { tone: 'error', title: 'The shortcuts could not be created', body: 'The applications folder is not set', key: 'shortcuts' },
     ]);
+    vi.stubGlobal('navigator', { userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64)' });
+    try {
+      await createShortcutsWithNotice({ createShortcuts: async () => ({ links: [], missingDesktop: null }) }, (n) => notices.push(n));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(notices.at(-1)).toEqual({ tone: 'info', title: 'Shortcuts created on the Desktop and in the Start menu', key: 'shortcuts' });
   });
 });

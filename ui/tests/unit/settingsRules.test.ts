@@ -3,15 +3,15 @@
 import { describe, expect, test } from 'vitest';
 import type { HardwareInfo, SettingDefinition } from '../../src/backend/types';
 import {
-  autoInstallIds, canRunDlss, cardName, hasCompatDlss5, hasNativeDlss5, isNvidia, isRtx20or30, isRtx40or50,
-  underTwelveGb, usesRuntime, vramPreset,
+  autoInstallIds, canRunDlss, cannotFetch, cardName, hasCompatDlss5, hasNativeDlss5, isInPlace, isNvidia, isRtx20or30,
+  isRtx40or50, underTwelveGb, usesRuntime, vramPreset,
 } from '../../src/settings/hardware';
 import {
   ALL_ROWS, SETTINGS_LAYOUT, TABS, countModified, extraDefinitions, rowState, tabRows, type RowContext,
 } from '../../src/settings/layout';
 import {
   choiceKey, companionChanges, mfgDefault, mfgMenuReset, mfgToggleChanges, needsSetup, pathProblems, ps5ProPreset,
-  settingValue, themeFor,
+  settingValue, streamlineUnavailable, themeFor,
 } from '../../src/settings/rules';
 import { DEFAULT_LAUNCH, bootstrapInfo } from '../../mock/defaults';
 import { installStorage } from './fakes';
@@ -85,6 +85,18 @@ describe('graphics cards', () => {
     expect(autoInstallIds(packages, card('NVIDIA GeForce RTX 3080'))).toEqual(['dlss', 'mfg', 'fsr']);
     expect(autoInstallIds(packages, card('NVIDIA GeForce RTX 4080'))).toEqual(['dlss', 'fsr']);
     expect(autoInstallIds(packages, card('AMD Radeon RX 7800 XT'))).toEqual(['fsr']);
+  });
+
+  test('a package is in place when verified or present; only one not in place and lacking data cannot be fetched', () => {
+    const lacking = 'This build has no download address for x';
+    expect(['Verified', 'Present', 'Installed', 'Missing'].map((status) => isInPlace({ id: 'x', status, onRequest: false })))
+      .toEqual([true, true, false, false]);
+    expect(cannotFetch({ id: 'x', status: 'Present', onRequest: false, unavailable: lacking })).toBe(false);
+    expect(cannotFetch({ id: 'x', status: 'Installed', onRequest: false, unavailable: lacking })).toBe(true);
+    expect(cannotFetch({ id: 'x', status: 'Missing', onRequest: false, unavailable: null })).toBe(false);
+    // The quick settings' Streamline card sends no one to a download that could only fail.
+    expect(streamlineUnavailable([{ id: 'streamline', status: 'Missing', onRequest: false, unavailable: lacking }])).toBe(true);
+    expect(streamlineUnavailable([{ id: 'streamline', status: 'Missing', onRequest: false, unavailable: null }])).toBe(false);
   });
 });
 

@@ -1,10 +1,11 @@
 // The PC Setup rows as pure functions, and the setup store: coalesced check runs, fixes and
 // Fix all with its one notice.
-import { describe, expect, test, vi } from 'vitest';
+import { afterEach, describe, expect, test, vi } from 'vitest';
 import type { HardwareInfo, PcCheck, RuntimePackage, Stats } from '../../src/backend/types';
 import { i18n } from '../../src/i18n';
 import { buildSetupRows, checkToRow, fixableCount, runtimesRow, setupSummary, shadersRow } from '../../src/setup/rows';
 import { SetupStore, type SetupStoreDeps } from '../../src/setup/setup.svelte';
+import type { Notice } from '../../src/stores/notices.svelte';
 import { READY } from '../../src/stores/runState';
 import { flushPromises } from './fakes';
 
@@ -85,6 +86,11 @@ describe('runtimes row', () => {
       { action: { kind: 'reinstall-runtimes', ids: ['sdl'] }, detail: 'Files do not match their SHA-256: SDL' }],
     ['after a failed install', [pkg('agility', 'Missing'), pkg('sdl', 'Missing')], RADEON, true,
       { action: { kind: 'import-runtime', id: 'agility' } }],
+    // Files this build has no digest for are there, not damaged: no warning, nothing offered.
+    ['present and not verifiable', [pkg('agility', 'Verified'), pkg('sdl', 'Present')], RADEON, false,
+      { tone: 'ok', action: null, detail: 'Present, not verifiable in this build: SDL' }],
+    ['present beside one missing', [pkg('agility', 'Missing'), pkg('sdl', 'Present')], RADEON, false,
+      { tone: 'warn', action: { kind: 'install-runtimes' }, detail: 'Not installed: AGILITY · Present, not verifiable in this build: SDL' }],
   ] as const)('%s', (_, packages, hw, failed, want) => {
     i18n.setLang('en');
     expect(runtimesRow(packages as RuntimePackage[], failed, null, hw as HardwareInfo)).toMatchObject(want);
@@ -110,7 +116,7 @@ describe('runtimes row', () => {
   });
 });
 
-test('summary, fixable count and the rows without runtimes', () => {
+test('the summary counts what the rows show, and a row that does not apply counts for nothing', () => {
   i18n.setLang('en');
   const rows = buildSetupRows({
     checks: [
@@ -118,12 +124,73 @@ test('summary, fixable count and the rows without runtimes', () => {
       check({ id: 'pagefile', status: 'bad', fix: 'Set to System Managed' }),
       check({ id: 'memory', status: 'warn' }),
       check({ id: 'gamefiles', status: 'info' }),
+      check({ id: 'remappers', status: 'ok' }),
+      check({ id: 'hags', status: 'na', detail: 'Does not apply on this system.', fix: 'Turn on' }),
     ],
     run: READY, prepare: 'not_prepared', stats: null, packages: [], progress: null, hardware: null,
   });
-  expect(rows.map((r) => r.id)).toEqual(['gpu', 'pagefile', 'memory', 'gamefiles', 'shaders']);
-  expect(setupSummary(rows)).toEqual({ ok: 1, total: 5, toFix: 3, toDo: 1 });
+  expect(rows.map((r) => [r.id, r.tone])).toEqual([
+    ['gpu', 'warn'], ['pagefile', 'bad'], ['memory', 'warn'], ['gamefiles', 'rec'], ['remappers', 'ok'], ['hags', 'na'], ['shaders', 'rec'],
+  ]);
+  // one tick, one "i" that is a note, one that is a shader compile to do, three to fix; the
+  // row that does not apply is not among the six
+  expect(setupSummary(rows)).toEqual({ ok: 1, total: 6, toFix: 3, toDo: 1, notes: 1 });
   expect(fixableCount(rows)).toBe(1);
+  expect(rows.find((r) => r.id === 'hags')).toMatchObject({
+    action: null, expected: null, flags: [], detail: 'A Windows setting: it does not apply on this system.',
+  });
+});
+
+describe('copying the support summary', () => {
+  // The write starts in the click, before the back end has answered; what it says on failure
+  // is the page's own sentence, never the clipboard's.
+  function rig(copyInfo: () => Promise<string>, write: (items: ClipboardItem[]) => Promise<void>) {
+    const notices: Notice[] = [];
+    const started: string[] = [];
+    vi.stubGlobal('ClipboardItem', class {
+      constructor(readonly parts: Record<string, Promise<Blob>>) {}
+    });
+    const store = new SetupStore({
+      commands: { copyInfo: vi.fn(() => { started.push('copy_info'); return copyInfo(); }) } as unknown as SetupStoreDeps['commands'],
+      settings: { config: {}, values: {} } as unknown as SetupStoreDeps['settings'],
+      hardware: () => null, notify: (n) => notices.push(n),
+      clipboard: () => ({ write: (items: ClipboardItem[]) => { started.push('write'); return write(items); } }),
+    });
+    return { store, notices, started };
+  }
+  afterEach(() => vi.unstubAllGlobals());
+
+  test('the clipboard gets the back end\'s text through an item made in the click', async () => {
+    i18n.setLang('en');
+    let answer!: (text: string) => void;
+    let written = '';
+    const { store, notices, started } = rig(() => new Promise((r) => (answer = r)), async (items) => {
+      const part = (items[0] as unknown as { parts: Record<string, Promise<Blob>> }).parts['text/plain'];
+      written = await (await part).text();
+    });
+    const done = store.copyInfo();
+    expect(started).toEqual(['copy_info', 'write']);
+    answer('Velmo 1.0 · RTX 4070');
+    await done;
+    expect(written).toBe('Velmo 1.0 · RTX 4070');
+    expect(notices).toEqual([{ tone: 'info', title: 'Your info is on the clipboard: paste it in your help request.' }]);
+  });
+
+  test('a refused write says the page\'s sentence; a failed command says the back end\'s', async () => {
+    i18n.setLang('de');
+    const refused = rig(async () => 'info', async () => {
+      throw new DOMException('The request is not allowed by the user agent or the platform in the current context', 'NotAllowedError');
+    });
+    await refused.store.copyInfo();
+    expect(refused.notices).toEqual([{
+      tone: 'error', title: 'Deine Infos konnten nicht kopiert werden.',
+      body: 'Die Zwischenablage hat den Text nicht angenommen. Versuche es noch einmal.',
+    }]);
+    const failed = rig(async () => { throw 'The core is busy'; }, async () => { throw new Error('aborted'); });
+    await failed.store.copyInfo();
+    expect(failed.notices.map((n) => n.body)).toEqual(['The core is busy']);
+    i18n.setLang('en');
+  });
 });
 
 describe('the setup store', () => {
@@ -233,7 +300,7 @@ describe('the setup store', () => {
     await withClipboard.saveLogs();
     expect(notices.slice(1).map((n) => n.title)).toEqual([
       'Your info is on the clipboard: paste it in your help request.',
-      'Logs saved, Explorer shows the zip. Check it before sharing: taverin-logs-1.zip',
+      'Logs saved. Check the zip before sharing it.',
     ]);
   });
 });

@@ -91,6 +91,28 @@ describe('back-end texts', () => {
     i18n.setLang('en');
     expect(tBackend('On.')).toBe('On.');
   });
+
+  test('a sentence the back end filled in is translated by its template, its values put back', () => {
+    i18n.setLang('de');
+    expect(tBackend('Play ended with exit code 3 (0x00000003)')).toBe('Das Spiel endete mit dem Exit-Code 3 (0x00000003).');
+    expect(tBackend("NVIDIA's shader heap is 4096 MiB for this game from now on."))
+      .toBe('Der NVIDIA-Shader-Heap hat für dieses Spiel ab jetzt 4096 MiB.');
+    // The row naming more of the sentence wins over the one that would also match.
+    expect(tBackend('taverin.exe zip-logs made no zip (no answer within 20 s)')).toBe('taverin.exe hat kein Zip erstellt (keine Antwort in 20 s).');
+    // A value that is a sentence of its own is translated too; the system's own words stay.
+    i18n.setLang('ru');
+    expect(tBackend('Starting taverin.exe zip-logs: Unknown runtime package'))
+      .toBe(`Не удалось запустить taverin.exe для архива: ${tBackend('Unknown runtime package')}`);
+    expect(tBackend('Starting taverin.exe zip-logs: denied (os error 13)')).toBe('Не удалось запустить taverin.exe для архива: denied (os error 13)');
+    expect(tBackend('Play ended')).toBe('Play ended');
+  });
+
+  test('a row of placeholders with hardly a word around them takes no other sentence', () => {
+    const { tBackend: own, i18n: state } = texts({}, { de: { '{n} GB': '{n} GB (de)', 'Value {a} of {b}.': 'Wert {a} von {b}.' } });
+    state.setLang('de');
+    expect(own('whatever GB')).toBe('whatever GB');
+    expect(own('Value x of y.')).toBe('Wert x von y.');
+  });
 });
 
 describe('formatting follows the language', () => {

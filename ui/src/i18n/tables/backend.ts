@@ -9,8 +9,40 @@ export default {
       "Cette version n’a pas d’empreinte enregistrée pour nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Cette version n’a pas d’adresse de téléchargement pour nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Une installation est déjà en cours",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Un mod est en cours d’installation ou de suppression\u00a0: attendez la fin, puis réessayez.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Un runtime est en cours d’installation ou de suppression\u00a0: attendez la fin, puis réessayez.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Un benchmark est en cours\u00a0: attendez la fin ou arrêtez-le, puis réessayez.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Une mise à jour de Velmo est en cours d’installation\u00a0: attendez la fin.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Velmo est en cours d’installation\u00a0: attendez la fin, puis réessayez.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Les fichiers du jeu sont en cours de vérification\u00a0: attendez la fin de la vérification, ou annulez-la dans Mon PC.",
+    "The game is being started: wait a moment, then try again.":
+      "Le jeu est en train de démarrer\u00a0: patientez un instant, puis réessayez.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Le cache des shaders est en cours de suppression\u00a0: attendez la fin, puis réessayez.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Une autre opération est en cours\u00a0: attendez la fin, puis réessayez.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "PowerShell n’a pas pu être lancé\u00a0: le tas de shaders NVIDIA n’a pas été augmenté.",
+    "PowerShell could not be started: the change was not made.":
+      "PowerShell n’a pas pu être lancé\u00a0: la modification n’a pas été faite.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "reg.exe n’a pas pu être lancé\u00a0: la préférence GPU n’a pas été définie.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Le dossier d’installation de Velmo est introuvable sur ce PC.",
+    "The folder Velmo runs from could not be found.":
+      "Le dossier d’où Velmo s’exécute est introuvable.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Cette copie de Velmo garde ses réglages à côté d’elle (launcher-config.json)\u00a0: elle reste où elle est.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo ne se copie que sous le nom velmo-launcher.exe\u00a0: donnez ce nom au fichier, puis réessayez.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo s’exécute depuis un dossier temporaire\u00a0: extrayez tout le zip dans un dossier à part, puis lancez Velmo depuis celui-ci.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Arrêtez l’opération TAVERIN en cours avant d’installer des runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -21,8 +53,6 @@ export default {
       "Choisissez au moins un fichier de runtime",
     "Missing file name":
       "Nom de fichier manquant",
-    "Runtime installation is in progress":
-      "Une installation de runtimes est en cours",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, version de compatibilité (non signée, tierce, expérimentale, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -151,8 +181,40 @@ export default {
       "In diesem Build ist keine Prüfsumme für nevrel-v0.7.2-win-x64 hinterlegt",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "In diesem Build ist keine Downloadadresse für nevrel-v0.7.2-win-x64 hinterlegt",
-    "An installation is already in progress":
-      "Eine Installation läuft bereits",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Ein Mod wird gerade installiert oder entfernt: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Eine Runtime wird gerade installiert oder entfernt: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Ein Benchmark läuft: Warten Sie, bis er endet, oder stoppen Sie ihn, und versuchen Sie es dann erneut.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Ein Update von Velmo wird gerade installiert: Warten Sie, bis es abgeschlossen ist.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Velmo wird gerade installiert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Die Spieldateien werden gerade geprüft: Warten Sie, bis die Prüfung endet, oder brechen Sie sie in PC-Setup ab.",
+    "The game is being started: wait a moment, then try again.":
+      "Das Spiel wird gerade gestartet: Warten Sie einen Moment und versuchen Sie es dann erneut.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Der Shader-Cache wird gerade geleert: Warten Sie, bis das abgeschlossen ist, und versuchen Sie es dann erneut.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Ein anderer Vorgang läuft: Warten Sie, bis er endet, und versuchen Sie es dann erneut.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "PowerShell konnte nicht gestartet werden: NVIDIAs Shader-Heap wurde nicht erhöht.",
+    "PowerShell could not be started: the change was not made.":
+      "PowerShell konnte nicht gestartet werden: Die Änderung wurde nicht vorgenommen.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "reg.exe konnte nicht gestartet werden: Die GPU-Einstellung wurde nicht gesetzt.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Der Ordner, in den Velmo installiert wird, wurde auf diesem PC nicht gefunden.",
+    "The folder Velmo runs from could not be found.":
+      "Der Ordner, aus dem Velmo läuft, wurde nicht gefunden.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Diese Kopie von Velmo hat ihre Einstellungen neben sich (launcher-config.json) und bleibt daher, wo sie ist.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo kopiert sich nur als velmo-launcher.exe: Geben Sie der Datei diesen Namen und versuchen Sie es dann erneut.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo läuft aus einem temporären Ordner: Entpacken Sie das ganze ZIP in einen eigenen Ordner und starten Sie Velmo von dort.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Beenden Sie den laufenden TAVERIN-Vorgang, bevor Sie Runtimes installieren",
     "The TAVERIN executable needs a parent directory":
@@ -163,8 +225,6 @@ export default {
       "Wählen Sie mindestens eine Runtime-Datei",
     "Missing file name":
       "Dateiname fehlt",
-    "Runtime installation is in progress":
-      "Runtimes werden gerade installiert",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, Kompatibilitäts-Build (unsigniert, von Dritten, experimentell, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -293,8 +353,40 @@ export default {
       "Esta versión no tiene una huella fijada para nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Esta versión no tiene una dirección de descarga para nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Ya hay una instalación en curso",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Se está instalando o quitando un mod: espera a que termine y vuelve a intentarlo.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Se está instalando o quitando un runtime: espera a que termine y vuelve a intentarlo.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Hay un benchmark en curso: espera a que termine o detenlo, y vuelve a intentarlo.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Se está instalando una actualización de Velmo: espera a que termine.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Se está instalando Velmo: espera a que termine y vuelve a intentarlo.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Se están comprobando los archivos del juego: espera a que termine la comprobación o cancélala en Tu PC.",
+    "The game is being started: wait a moment, then try again.":
+      "El juego se está iniciando: espera un momento y vuelve a intentarlo.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Se está vaciando la caché de shaders: espera a que termine y vuelve a intentarlo.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Hay otra operación en curso: espera a que termine y vuelve a intentarlo.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "No se pudo iniciar PowerShell: no se aumentó el montón de sombreadores de NVIDIA.",
+    "PowerShell could not be started: the change was not made.":
+      "No se pudo iniciar PowerShell: el cambio no se hizo.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "No se pudo iniciar reg.exe: la preferencia de GPU no se estableció.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "No se encontró en este PC la carpeta donde se instala Velmo.",
+    "The folder Velmo runs from could not be found.":
+      "No se encontró la carpeta desde la que se ejecuta Velmo.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Esta copia de Velmo guarda sus ajustes a su lado (launcher-config.json), así que se queda donde está.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo solo se copia como velmo-launcher.exe: pon ese nombre al archivo y vuelve a intentarlo.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo se ejecuta desde una carpeta temporal: extrae todo el zip en una carpeta propia y abre Velmo desde allí.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Detén la operación de TAVERIN en curso antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -305,8 +397,6 @@ export default {
       "Elige al menos un archivo de runtime",
     "Missing file name":
       "Falta el nombre del archivo",
-    "Runtime installation is in progress":
-      "Se están instalando runtimes",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versión de compatibilidad (sin firmar, de terceros, experimental, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -435,8 +525,40 @@ export default {
       "Esta versão não tem uma impressão digital fixada para nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "Esta versão não tem um endereço de download para nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Já há uma instalação em andamento",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Um mod está sendo instalado ou removido: aguarde até terminar e tente de novo.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Um runtime está sendo instalado ou removido: aguarde até terminar e tente de novo.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Um benchmark está em andamento: aguarde até terminar ou pare-o, e tente de novo.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Uma atualização do Velmo está sendo instalada: aguarde até terminar.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "O Velmo está sendo instalado: aguarde até terminar e tente de novo.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Os arquivos do jogo estão sendo verificados: aguarde o fim da verificação ou cancele-a em Seu PC.",
+    "The game is being started: wait a moment, then try again.":
+      "O jogo está sendo iniciado: aguarde um momento e tente de novo.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "O cache de shaders está sendo limpo: aguarde até terminar e tente de novo.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Outra operação está em andamento: aguarde até terminar e tente de novo.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "Não foi possível iniciar o PowerShell: o heap de shaders da NVIDIA não foi aumentado.",
+    "PowerShell could not be started: the change was not made.":
+      "Não foi possível iniciar o PowerShell: a alteração não foi feita.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "Não foi possível iniciar o reg.exe: a preferência de GPU não foi definida.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "A pasta onde o Velmo é instalado não foi encontrada neste PC.",
+    "The folder Velmo runs from could not be found.":
+      "A pasta de onde o Velmo é executado não foi encontrada.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Esta cópia do Velmo guarda as configurações ao lado dela (launcher-config.json), então ela fica onde está.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "O Velmo só se copia como velmo-launcher.exe: dê esse nome ao arquivo e tente de novo.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "O Velmo está sendo executado de uma pasta temporária: extraia o zip inteiro para uma pasta própria e abra o Velmo de lá.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Pare a operação do TAVERIN em andamento antes de instalar runtimes",
     "The TAVERIN executable needs a parent directory":
@@ -447,8 +569,6 @@ export default {
       "Escolha pelo menos um arquivo de runtime",
     "Missing file name":
       "Nome de arquivo ausente",
-    "Runtime installation is in progress":
-      "Há uma instalação de runtimes em andamento",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, versão de compatibilidade (não assinada, de terceiros, experimental, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":
@@ -577,8 +697,40 @@ export default {
       "В этой сборке нет закреплённого хеша для nevrel-v0.7.2-win-x64",
     "This build has no download address for nevrel-v0.7.2-win-x64":
       "В этой сборке нет адреса загрузки для nevrel-v0.7.2-win-x64",
-    "An installation is already in progress":
-      "Установка уже идёт",
+    "A mod is being installed or removed: wait until it ends, then try again.":
+      "Идёт установка или удаление мода: дождитесь окончания и попробуйте снова.",
+    "A runtime is being installed or removed: wait until it ends, then try again.":
+      "Идёт установка или удаление компонента: дождитесь окончания и попробуйте снова.",
+    "A benchmark is running: wait until it ends or stop it, then try again.":
+      "Идёт бенчмарк: дождитесь окончания или остановите его и попробуйте снова.",
+    "An update of Velmo is being installed: wait until it ends.":
+      "Идёт установка обновления Velmo: дождитесь окончания.",
+    "Velmo is being installed: wait until it ends, then try again.":
+      "Идёт установка Velmo: дождитесь окончания и попробуйте снова.",
+    "The game files are being checked: wait until the check ends, or cancel it in PC Setup.":
+      "Идёт проверка файлов игры: дождитесь окончания проверки или отмените её в разделе «Настройка ПК».",
+    "The game is being started: wait a moment, then try again.":
+      "Игра запускается: подождите немного и попробуйте снова.",
+    "The shader cache is being cleared: wait until it ends, then try again.":
+      "Идёт очистка кэша шейдеров: дождитесь окончания и попробуйте снова.",
+    "Another operation is in progress: wait until it ends, then try again.":
+      "Выполняется другая операция: дождитесь окончания и попробуйте снова.",
+    "PowerShell could not be started: NVIDIA's shader heap was not raised.":
+      "Не удалось запустить PowerShell: кучу шейдеров NVIDIA увеличить не удалось.",
+    "PowerShell could not be started: the change was not made.":
+      "Не удалось запустить PowerShell: изменение не внесено.",
+    "reg.exe could not be started: the GPU preference was not set.":
+      "Не удалось запустить reg.exe: настройка GPU не задана.",
+    "The folder Velmo installs into could not be found on this PC.":
+      "Папка, в которую устанавливается Velmo, не найдена на этом ПК.",
+    "The folder Velmo runs from could not be found.":
+      "Папка, из которой запущен Velmo, не найдена.",
+    "This copy of Velmo keeps its settings beside it (launcher-config.json), so it stays where it is.":
+      "Эта копия Velmo хранит настройки рядом с собой (launcher-config.json), поэтому остаётся на месте.",
+    "Velmo copies itself only as velmo-launcher.exe: give the file that name, then try again.":
+      "Velmo копирует себя только под именем velmo-launcher.exe: переименуйте файл и попробуйте снова.",
+    "Velmo runs from a temporary folder: extract the whole zip into a folder of its own, then start Velmo from there.":
+      "Velmo запущен из временной папки: распакуйте весь zip-архив в отдельную папку и запустите Velmo оттуда.",
     "Stop the current TAVERIN operation before installing runtimes":
       "Остановите текущую операцию TAVERIN, прежде чем устанавливать компоненты",
     "The TAVERIN executable needs a parent directory":
@@ -589,8 +741,6 @@ export default {
       "Выберите хотя бы один файл компонента",
     "Missing file name":
       "Не указано имя файла",
-    "Runtime installation is in progress":
-      "Идёт установка компонентов",
     "DLSS 5 Neural Rendering, compatibility build (unsigned, third-party, experimental, RTX 20/30/40)":
       "DLSS 5 Neural Rendering, совместимая сборка (без подписи, сторонняя, экспериментальная, RTX 20/30/40)",
     "This build cannot check every game file yet: its list of the game's files lacks sizes or SHA-256 digests, and the check needs a list made from the game package.":

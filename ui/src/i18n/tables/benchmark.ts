@@ -64,6 +64,7 @@ export default {
     'benchmark.contaminated': 'Background load detected',
     'benchmark.cancelled': 'Cancelled',
     'benchmark.interrupted': 'Interrupted',
+    'benchmark.summary.pair': '{label}: {value}',
   },
   fr: {
     'benchmark.title': 'Benchmark',
@@ -127,6 +128,7 @@ export default {
     'benchmark.contaminated': 'Charge en arrière-plan détectée',
     'benchmark.cancelled': 'Annulé',
     'benchmark.interrupted': 'Interrompu',
+    'benchmark.summary.pair': '{label} : {value}',
   },
   de: {
     'benchmark.title': 'Benchmark',
@@ -190,6 +192,7 @@ export default {
     'benchmark.contaminated': 'Hintergrundlast erkannt',
     'benchmark.cancelled': 'Abgebrochen',
     'benchmark.interrupted': 'Unterbrochen',
+    'benchmark.summary.pair': '{label}: {value}',
   },
   es: {
     'benchmark.title': 'Benchmark',
@@ -253,6 +256,7 @@ export default {
     'benchmark.contaminated': 'Carga en segundo plano detectada',
     'benchmark.cancelled': 'Cancelada',
     'benchmark.interrupted': 'Interrumpida',
+    'benchmark.summary.pair': '{label}: {value}',
   },
   pt: {
     'benchmark.title': 'Benchmark',
@@ -316,6 +320,7 @@ export default {
     'benchmark.contaminated': 'Carga em segundo plano detectada',
     'benchmark.cancelled': 'Cancelada',
     'benchmark.interrupted': 'Interrompida',
+    'benchmark.summary.pair': '{label}: {value}',
   },
   ru: {
     'benchmark.title': 'Бенчмарк',
@@ -379,5 +384,6 @@ export default {
     'benchmark.contaminated': 'Обнаружена фоновая нагрузка',
     'benchmark.cancelled': 'Отменён',
     'benchmark.interrupted': 'Прерван',
+    'benchmark.summary.pair': '{label}: {value}',
   },
 } satisfies TextTables;

@@ -47,6 +47,7 @@ export default {
     'setup.help.discord_failed': 'Could not open Discord',
     'play.headline.playing': 'Playing',
     'play.notice.run_error': 'The last request was refused',
+    'ui.clipboard.refused': 'The clipboard did not take the text. Try again.',
     'top.check_updates': 'v{version}: check for updates',
   },
   fr: {
@@ -93,6 +94,7 @@ export default {
     'setup.help.discord_failed': 'Impossible d’ouvrir Discord',
     'play.headline.playing': 'En jeu',
     'play.notice.run_error': 'La dernière demande a été refusée',
+    'ui.clipboard.refused': 'Le presse-papiers n’a pas accepté le texte. Réessayez.',
     'top.check_updates': 'v{version} : rechercher des mises à jour',
   },
   de: {
@@ -139,6 +141,7 @@ export default {
     'setup.help.discord_failed': 'Discord konnte nicht geöffnet werden',
     'play.headline.playing': 'Im Spiel',
     'play.notice.run_error': 'Die letzte Anfrage wurde abgelehnt',
+    'ui.clipboard.refused': 'Die Zwischenablage hat den Text nicht angenommen. Versuche es noch einmal.',
     'top.check_updates': 'v{version}: nach Updates suchen',
   },
   es: {
@@ -185,6 +188,7 @@ export default {
     'setup.help.discord_failed': 'No se pudo abrir Discord',
     'play.headline.playing': 'Jugando',
     'play.notice.run_error': 'Se rechazó la última solicitud',
+    'ui.clipboard.refused': 'El portapapeles no aceptó el texto. Inténtalo de nuevo.',
     'top.check_updates': 'v{version}: buscar actualizaciones',
   },
   pt: {
@@ -231,6 +235,7 @@ export default {
     'setup.help.discord_failed': 'Não foi possível abrir o Discord',
     'play.headline.playing': 'Jogando',
     'play.notice.run_error': 'A última solicitação foi recusada',
+    'ui.clipboard.refused': 'A área de transferência não aceitou o texto. Tente de novo.',
     'top.check_updates': 'v{version}: procurar atualizações',
   },
   ru: {
@@ -257,8 +262,8 @@ export default {
     'ui.notice.dismiss': 'Закрыть',
     'ui.drawer.close': 'Закрыть',
     'ui.play.compiling': 'КОМПИЛЯЦИЯ',
-    'chip.ready': 'Готов к игре',
-    'chip.not_ready': 'Не готов',
+    'chip.ready': 'Всё готово',
+    'chip.not_ready': 'Не готово',
     'chip.may_compile': 'Возможна компиляция',
     'chip.compiling': 'Компиляция шейдеров · {pct}%',
     'chip.compiling_unknown': 'Компиляция шейдеров',
@@ -277,6 +282,7 @@ export default {
     'setup.help.discord_failed': 'Не удалось открыть Discord',
     'play.headline.playing': 'В игре',
     'play.notice.run_error': 'Последний запрос отклонён',
+    'ui.clipboard.refused': 'Буфер обмена не принял текст. Попробуйте ещё раз.',
     'top.check_updates': 'v{version}: проверить обновления',
   },
 } satisfies TextTables;

@@ -1,6 +1,6 @@
 // Every group file adds its keys in all six languages; a key lives in exactly one file.
 import { LANGUAGES } from '../languages';
-import type { TextTables } from '../texts.svelte';
+import type { BackendTables, TextTables } from '../texts.svelte';
 import frame from './frame';
 import consoleTexts from './console';
 import run from './run';
@@ -16,10 +16,14 @@ import mods from './mods';
 import update from './update';
 import benchmark from './benchmark';
 import prompts from './prompts';
+import pages from './pages';
+import backend from './backend';
+import backendPages from './backendPages';
 
 export const GROUP_FILES: Record<string, TextTables> = {
   frame, console: consoleTexts, run, settingsStore, play, drawer, setting, settingsPage, runtimes, saves, setup, mods, update, benchmark,
   prompts,
+  pages,
 };
 
 export function mergeGroups(groups: Record<string, TextTables>): TextTables {
@@ -39,4 +43,7 @@ export function mergeGroups(groups: Record<string, TextTables>): TextTables {
 }
 
 export const TEXTS: TextTables = mergeGroups(GROUP_FILES);
-export { default as BACKEND_TEXTS } from './backend';
+// The sentences the back end fills in itself, by their English template, beside the exact texts.
+export const BACKEND_TEXTS: BackendTables = Object.fromEntries(
+  LANGUAGES.filter((l) => l !== 'en').map((l) => [l, { ...backend[l], ...backendPages[l] }]),
+);

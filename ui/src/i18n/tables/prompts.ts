@@ -22,12 +22,13 @@ export default {
     'selfinstall.leftover.body': 'Velmo now runs from its install folder. The old copy in {path} can be deleted by hand.',
     'selfinstall.zip.title': 'Extract the whole zip first',
     'selfinstall.zip.body':
-      'Velmo is running from inside the zip. Extract the whole zip to a folder, then start velmo-launcher.exe from there.',
+      'Velmo is running from inside the zip. Extract the whole zip to a folder, then start {exe} from there.',
     'selfinstall.zip.close': 'Close Velmo',
     'shortcuts.ask.title': 'Shortcuts',
     'shortcuts.ask.body': 'Create a shortcut on the Desktop and in the Start menu?',
     'shortcuts.ask.yes': 'Yes',
     'shortcuts.ask.no': 'No',
+    'shortcuts.ask.body.linux': 'Create a shortcut on the desktop and in the applications menu?',
   },
   fr: {
     'selfinstall.title': 'Où installer Velmo\u00a0?',
@@ -51,12 +52,13 @@ export default {
       'Velmo fonctionne maintenant depuis son dossier d’installation. L’ancienne copie dans {path} peut être supprimée à la main.',
     'selfinstall.zip.title': 'Extrayez d’abord tout le zip',
     'selfinstall.zip.body':
-      'Velmo s’exécute depuis l’intérieur du zip. Extrayez tout le zip dans un dossier, puis lancez velmo-launcher.exe depuis celui-ci.',
+      'Velmo s’exécute depuis l’intérieur du zip. Extrayez tout le zip dans un dossier, puis lancez {exe} depuis celui-ci.',
     'selfinstall.zip.close': 'Fermer Velmo',
     'shortcuts.ask.title': 'Raccourcis',
     'shortcuts.ask.body': 'Créer un raccourci sur le Bureau et dans le menu Démarrer\u00a0?',
     'shortcuts.ask.yes': 'Oui',
     'shortcuts.ask.no': 'Non',
+    'shortcuts.ask.body.linux': 'Créer un raccourci sur le bureau et dans le menu des applications ?',
   },
   de: {
     'selfinstall.title': 'Wo soll Velmo wohnen?',
@@ -80,12 +82,13 @@ export default {
       'Velmo läuft jetzt aus seinem Installationsordner. Die alte Kopie in {path} kannst du von Hand löschen.',
     'selfinstall.zip.title': 'Entpacke zuerst das ganze Zip',
     'selfinstall.zip.body':
-      'Velmo läuft aus dem Inneren des Zips. Entpacke das ganze Zip in einen Ordner und starte velmo-launcher.exe von dort.',
+      'Velmo läuft aus dem Inneren des Zips. Entpacke das ganze Zip in einen Ordner und starte {exe} von dort.',
     'selfinstall.zip.close': 'Velmo schließen',
     'shortcuts.ask.title': 'Verknüpfungen',
     'shortcuts.ask.body': 'Eine Verknüpfung auf dem Desktop und im Startmenü anlegen?',
     'shortcuts.ask.yes': 'Ja',
     'shortcuts.ask.no': 'Nein',
+    'shortcuts.ask.body.linux': 'Eine Verknüpfung auf dem Schreibtisch und im Anwendungsmenü anlegen?',
   },
   es: {
     'selfinstall.title': '¿Dónde debe vivir Velmo?',
@@ -109,12 +112,13 @@ export default {
       'Velmo ya se ejecuta desde su carpeta de instalación. La copia antigua en {path} se puede borrar a mano.',
     'selfinstall.zip.title': 'Primero extrae todo el zip',
     'selfinstall.zip.body':
-      'Velmo se está ejecutando desde dentro del zip. Extrae todo el zip en una carpeta y luego inicia velmo-launcher.exe desde allí.',
+      'Velmo se está ejecutando desde dentro del zip. Extrae todo el zip en una carpeta y luego inicia {exe} desde allí.',
     'selfinstall.zip.close': 'Cerrar Velmo',
     'shortcuts.ask.title': 'Accesos directos',
     'shortcuts.ask.body': '¿Crear un acceso directo en el Escritorio y en el menú Inicio?',
     'shortcuts.ask.yes': 'Sí',
     'shortcuts.ask.no': 'No',
+    'shortcuts.ask.body.linux': '¿Crear un acceso directo en el escritorio y en el menú de aplicaciones?',
   },
   pt: {
     'selfinstall.title': 'Onde o Velmo deve ficar?',
@@ -138,12 +142,13 @@ export default {
       'O Velmo agora roda da pasta de instalação. A cópia antiga em {path} pode ser apagada à mão.',
     'selfinstall.zip.title': 'Extraia o zip inteiro primeiro',
     'selfinstall.zip.body':
-      'O Velmo está rodando de dentro do zip. Extraia o zip inteiro para uma pasta e depois inicie o velmo-launcher.exe de lá.',
+      'O Velmo está rodando de dentro do zip. Extraia o zip inteiro para uma pasta e depois inicie o {exe} de lá.',
     'selfinstall.zip.close': 'Fechar o Velmo',
     'shortcuts.ask.title': 'Atalhos',
     'shortcuts.ask.body': 'Criar um atalho na Área de Trabalho e no menu Iniciar?',
     'shortcuts.ask.yes': 'Sim',
     'shortcuts.ask.no': 'Não',
+    'shortcuts.ask.body.linux': 'Criar um atalho na área de trabalho e no menu de aplicativos?',
   },
   ru: {
     'selfinstall.title': 'Куда установить Velmo?',
@@ -167,11 +172,12 @@ export default {
       'Теперь Velmo запускается из папки установки. Старую копию в {path} можно удалить вручную.',
     'selfinstall.zip.title': 'Сначала распакуйте весь zip',
     'selfinstall.zip.body':
-      'Velmo запущен прямо из zip-архива. Распакуйте весь архив в папку и запустите velmo-launcher.exe оттуда.',
+      'Velmo запущен прямо из zip-архива. Распакуйте весь архив в папку и запустите {exe} оттуда.',
     'selfinstall.zip.close': 'Закрыть Velmo',
     'shortcuts.ask.title': 'Ярлыки',
     'shortcuts.ask.body': 'Создать ярлык на рабочем столе и в меню «Пуск»?',
     'shortcuts.ask.yes': 'Да',
     'shortcuts.ask.no': 'Нет',
+    'shortcuts.ask.body.linux': 'Создать ярлык на рабочем столе и в меню приложений?',
   },
 } satisfies TextTables;

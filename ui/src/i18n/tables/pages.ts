@@ -1,0 +1,66 @@
+// Texts of the runtime rows and sections for files this build cannot verify or fetch, and of the
+// Export logs notice that names the archive's folder.
+import type { TextTables } from '../texts.svelte';
+
+export default {
+  en: {
+    'pages.runtimes.present': 'Present, not verifiable in this build: {names}',
+    'pages.runtime.present': 'Present, not verifiable in this build.',
+    'pages.runtime.needed': '{name} is not installed, and this setting needs it.',
+    'pages.streamline.not_installed': 'DLSS frame generation is smoother through NVIDIA Streamline on this card, and Streamline is not installed.',
+    'pages.logs.saved': 'Logs saved. Check the zip before sharing it.',
+    'pages.logs.launcher_only': 'Only the launcher’s logs were saved. Check the zip before sharing it.',
+    'pages.logs.where': '{file} is in {folder}.',
+    'pages.logs.open_folder': 'Open the folder',
+  },
+  fr: {
+    'pages.runtimes.present': 'Présents, non vérifiables dans cette version\u00a0: {names}',
+    'pages.runtime.present': 'Présent, non vérifiable dans cette version.',
+    'pages.runtime.needed': '{name} n’est pas installé, et ce réglage en a besoin.',
+    'pages.streamline.not_installed': 'Sur cette carte, la génération d’images DLSS est plus fluide avec NVIDIA Streamline, qui n’est pas installé.',
+    'pages.logs.saved': 'Journaux enregistrés. Vérifiez le zip avant de le partager.',
+    'pages.logs.launcher_only': 'Seuls les journaux du lanceur ont été enregistrés. Vérifiez le zip avant de le partager.',
+    'pages.logs.where': '{file} se trouve dans {folder}.',
+    'pages.logs.open_folder': 'Ouvrir le dossier',
+  },
+  de: {
+    'pages.runtimes.present': 'Vorhanden, in dieser Version nicht prüfbar: {names}',
+    'pages.runtime.present': 'Vorhanden, in dieser Version nicht prüfbar.',
+    'pages.runtime.needed': '{name} ist nicht installiert, und diese Einstellung braucht es.',
+    'pages.streamline.not_installed': 'DLSS-Frame-Generation läuft auf dieser Karte mit NVIDIA Streamline flüssiger, und Streamline ist nicht installiert.',
+    'pages.logs.saved': 'Logs gespeichert. Prüfe das Zip, bevor du es teilst.',
+    'pages.logs.launcher_only': 'Nur die Logs des Launchers wurden gespeichert. Prüfe das Zip, bevor du es teilst.',
+    'pages.logs.where': '{file} liegt in {folder}.',
+    'pages.logs.open_folder': 'Ordner öffnen',
+  },
+  es: {
+    'pages.runtimes.present': 'Presentes, no verificables en esta versión: {names}',
+    'pages.runtime.present': 'Presente, no verificable en esta versión.',
+    'pages.runtime.needed': '{name} no está instalado, y este ajuste lo necesita.',
+    'pages.streamline.not_installed': 'En esta tarjeta la generación de fotogramas DLSS va más fluida con NVIDIA Streamline, y Streamline no está instalado.',
+    'pages.logs.saved': 'Registros guardados. Revisa el zip antes de compartirlo.',
+    'pages.logs.launcher_only': 'Solo se guardaron los registros del lanzador. Revisa el zip antes de compartirlo.',
+    'pages.logs.where': '{file} está en {folder}.',
+    'pages.logs.open_folder': 'Abrir la carpeta',
+  },
+  pt: {
+    'pages.runtimes.present': 'Presentes, não verificáveis nesta versão: {names}',
+    'pages.runtime.present': 'Presente, não verificável nesta versão.',
+    'pages.runtime.needed': '{name} não está instalado, e esta configuração precisa dele.',
+    'pages.streamline.not_installed': 'Nesta placa a geração de quadros DLSS fica mais fluida com o NVIDIA Streamline, e o Streamline não está instalado.',
+    'pages.logs.saved': 'Logs salvos. Confira o zip antes de compartilhá-lo.',
+    'pages.logs.launcher_only': 'Só os logs do launcher foram salvos. Confira o zip antes de compartilhá-lo.',
+    'pages.logs.where': '{file} está em {folder}.',
+    'pages.logs.open_folder': 'Abrir a pasta',
+  },
+  ru: {
+    'pages.runtimes.present': 'На месте, но в этой сборке не проверить: {names}',
+    'pages.runtime.present': 'На месте, но в этой сборке не проверить.',
+    'pages.runtime.needed': '{name} не установлен, а этой настройке он нужен.',
+    'pages.streamline.not_installed': 'На этой видеокарте генерация кадров DLSS плавнее через NVIDIA Streamline, а Streamline не установлен.',
+    'pages.logs.saved': 'Логи сохранены. Проверьте архив, прежде чем делиться им.',
+    'pages.logs.launcher_only': 'Сохранены только логи лаунчера. Проверьте архив, прежде чем делиться им.',
+    'pages.logs.where': '{file} лежит в папке {folder}.',
+    'pages.logs.open_folder': 'Открыть папку',
+  },
+} satisfies TextTables;
