@@ -248,9 +248,7 @@ TEST(LogArchive, ACoreArchiveThatIsNoWholeZipGivesTheLauncherArchiveWithTheReaso
 // PATH without an opener, so that starting one fails.
 struct NoOpener {
   test::TempDir empty;
-  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
-  NoOpener() { ::setenv("PATH", empty.path().c_str(), 1); }
-  ~NoOpener() { ::setenv("PATH", saved.c_str(), 1); }
+  test::ScopedEnv path{"PATH", empty.path().string()};
 };
 
 TEST(SaveLogs, AFileManagerThatCannotStartLeavesTheArchiveNamedInFullAndOneCode) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <chrono>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -293,19 +294,25 @@ std::string element_id(WebDriver& driver, const std::string& css) {
 
 bool WebDriver::press(const std::string& css) {
   // The centre of the element in the window's pixels, checked against what the page finds
-  // there (the frame may be zoomed, which the client rectangle does not show).
-  Json at = execute(
-      "const e = document.querySelector(arguments[0]); if (!e) return null;"
-      "e.scrollIntoView({ block: 'center' });"
-      "const r = e.getBoundingClientRect();"
-      "const zoom = Number(getComputedStyle(document.querySelector('.win') ?? e).zoom) || 1;"
-      "for (const z of [1, zoom]) {"
-      "  const x = (r.left + r.width / 2) * z, y = (r.top + r.height / 2) * z;"
-      "  const hit = document.elementFromPoint(x, y);"
-      "  if (hit && (hit === e || e.contains(hit))) return [Math.round(x), Math.round(y)];"
-      "}"
-      "return null;",
-      Json::array({css}));
+  // there (the frame may be zoomed, which the client rectangle does not show). Asked again
+  // while something else stands there: a page change or a scroll may not have settled yet.
+  Json at;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+       std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+    at = execute(
+        "const e = document.querySelector(arguments[0]); if (!e) return null;"
+        "e.scrollIntoView({ block: 'center' });"
+        "const r = e.getBoundingClientRect();"
+        "const zoom = Number(getComputedStyle(document.querySelector('.win') ?? e).zoom) || 1;"
+        "for (const z of [1, zoom]) {"
+        "  const x = (r.left + r.width / 2) * z, y = (r.top + r.height / 2) * z;"
+        "  const hit = document.elementFromPoint(x, y);"
+        "  if (hit && (hit === e || e.contains(hit))) return [Math.round(x), Math.round(y)];"
+        "}"
+        "return null;",
+        Json::array({css}));
+    if (at.is_array()) break;
+  }
   if (!at.is_array()) return false;
   const Rect window = window_rect();
   return platform::run_capture("xdotool", {"mousemove", std::to_string(window.x + at[0].get<int>()),

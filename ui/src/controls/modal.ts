@@ -66,7 +66,8 @@ function canTake(el: Element | null): el is HTMLElement {
 export function focusPage(win: Element | null, first: 'heading' | 'control' = 'control'): boolean {
   const panel = win?.querySelector<HTMLElement>('.page');
   if (!panel || panel.closest('[inert]')) return false;
-  const heading = () => panel.querySelector<HTMLElement>('h1, h2');
+  // A page that is leaving stays a moment beside the new one, inert: its heading is not the one.
+  const heading = () => [...panel.querySelectorAll<HTMLElement>('h1, h2')].find((h) => !h.closest('[inert]'));
   const control = () => focusables(panel)[0];
   const target = first === 'heading' ? (heading() ?? control()) : (control() ?? heading());
   if (!target) return false;
