@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 #include <chrono>
+#include <iostream>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -300,7 +301,7 @@ bool WebDriver::press(const std::string& css) {
   for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
        std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
     at = execute(
-        "const e = document.querySelector(arguments[0]); if (!e) return null;"
+        "const e = document.querySelector(arguments[0]); if (!e) return 'no element';"
         "e.scrollIntoView({ block: 'center' });"
         "const r = e.getBoundingClientRect();"
         "const zoom = Number(getComputedStyle(document.querySelector('.win') ?? e).zoom) || 1;"
@@ -309,11 +310,15 @@ bool WebDriver::press(const std::string& css) {
         "  const hit = document.elementFromPoint(x, y);"
         "  if (hit && (hit === e || e.contains(hit))) return [Math.round(x), Math.round(y)];"
         "}"
-        "return null;",
+        "const over = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);"
+        "return over ? over.outerHTML.slice(0, 200) : 'nothing at ' + JSON.stringify(r);",
         Json::array({css}));
     if (at.is_array()) break;
   }
-  if (!at.is_array()) return false;
+  if (!at.is_array()) {
+    std::cerr << "nothing to press at " << css << ": " << at.dump() << '\n';
+    return false;
+  }
   const Rect window = window_rect();
   return platform::run_capture("xdotool", {"mousemove", std::to_string(window.x + at[0].get<int>()),
                                            std::to_string(window.y + at[1].get<int>()), "click", "1"})
@@ -434,6 +439,9 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
   Launcher l;
   l.home_ = home;
   std::filesystem::create_directories(l.home_ / "config");
+  // A temporary folder of its own: a launcher that runs from inside the system's temporary
+  // folder (a checkout below /tmp) is rightly asked to extract its archive first.
+  std::filesystem::create_directories(l.home_ / "tmp");
   // Whatever the launcher asks of the network goes to a proxy that refuses it, so nothing a
   // test starts ever leaves the machine.
   const std::string proxy = fmt::format("http://127.0.0.1:{}", closed_loopback_port());
@@ -442,6 +450,7 @@ Launcher Launcher::start_in(const std::filesystem::path& home, const std::filesy
   for (int attempt = 1;; ++attempt) {
     l.driver_ = WebDriver::start({{"XDG_CONFIG_HOME", (l.home_ / "config").string()},
                                   {"HOME", l.home_.string()},
+                                  {"TMPDIR", (l.home_ / "tmp").string()},
                                   {"HTTPS_PROXY", proxy},
                                   {"https_proxy", proxy},
                                   {"NO_PROXY", std::nullopt},
