@@ -5,7 +5,8 @@ export default defineConfig({
   test: {
     include: ['tests/browser/**/*.test.ts'],
     globalSetup: ['tests/browser/setup.ts'],
-    testTimeout: 30_000,
+    // Bounds on waits gone wrong, not the pace of a test: a loaded machine takes far longer.
+    testTimeout: 60_000,
     hookTimeout: 60_000,
     // Each file drives a Chromium of its own; four side by side keep within their times on a
     // loaded machine and take a third of the time of one after another.

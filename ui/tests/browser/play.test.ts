@@ -207,7 +207,11 @@ describe('quick settings', () => {
       const from = d.scrollTop;
       d.scrollTop += sel.bottom - (window.innerHeight - 40);
       if (d.scrollTop === from) done();
-      else d.addEventListener('scroll', () => requestAnimationFrame(() => done()), { once: true });
+      else {
+        d.addEventListener('scroll', () => requestAnimationFrame(() => done()), { once: true });
+        // a scroll event a busy page has already delivered is not waited for
+        setTimeout(done, 1000);
+      }
     }));
     const sel = await mode.boundingBox();
     expect(300 - (sel!.y + sel!.height) - 16).toBeLessThan(140);
