@@ -146,7 +146,9 @@ TEST_F(PlayRoad, PlayCompilesPlaysCrashesAndIsExplainedThenAStopEndsReady) {
 
   // The console holds the core's lines in order, each under its source.
   go_to("console");
-  ASSERT_TRUE(wait_for("document.querySelectorAll('[data-testid=log-row]').length >= 4"));
+  // Four of the game's own lines: the launcher's lines come in between, in batches of a frame.
+  ASSERT_TRUE(wait_for("[...document.querySelectorAll('[data-testid=log-row]')]"
+                       ".filter((r) => r.querySelector('.src').textContent !== 'Velmo').length >= 4"));
   Json rows = run(
       "return [...document.querySelectorAll('[data-testid=log-row]')]"
       ".map((r) => r.querySelector('.src').textContent + ' ' + r.querySelector('.tx').textContent)"
