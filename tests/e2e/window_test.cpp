@@ -201,18 +201,7 @@ TEST_F(LauncherWindow, PagesRunUnderTheirPolicyAndAnyPathFallsBackToThePage) {
       "  () => setTimeout(() => done({ inline: window.__inline === 1, own: own.ok, elsewhere: refused }), 100)));");
   EXPECT_EQ(blocked, (Json{{"inline", false}, {"own", true}, {"elsewhere", "connect-src"}}));
 
-  // Navigated from the page and waited for by what the page says: the driver's own navigation
-  // waits for a load it has once, on a loaded machine, not seen end within its 90 s.
-  driver().execute("setTimeout(() => { location.href = 'velmo://app/settings'; }, 0);");
-  auto moved = Launcher::poll([&]() -> std::optional<Json> {
-    try {
-      if (driver().current_url() == "velmo://app/settings") return Json(true);
-    } catch (const WebDriverError&) {
-      // asked while the page was being replaced
-    }
-    return std::nullopt;
-  });
-  ASSERT_TRUE(moved.has_value()) << "the page never went to velmo://app/settings";
+  driver().session_call("POST", "/url", {{"url", "velmo://app/settings"}});
   launcher().wait_for_page();
   EXPECT_EQ(driver().current_url(), "velmo://app/settings");
   EXPECT_EQ(driver().title(), "Velmo");
